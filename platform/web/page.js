@@ -14,7 +14,8 @@
 // (`current`) may touch the page, so a replaced one can finish nothing.
 // The chosen folder is the data folder when it holds files in any of the
 // show's five folders (textures, skybox, objects, bsp, music); otherwise the
-// one folder inside it that does (see findDataRoot).
+// one folder inside it that does. Only the files in those five folders go
+// to the program; the rest is never read (TessalineZip.showFiles, in zip.js).
 //
 // The show's clock (readShowClock) is the audio element's position, carried
 // on between its updates by performance.now() but never more than
@@ -26,7 +27,7 @@
 // Frames handed over on the virtual clock (?at=…) are kept in
 // window.tessalineFrames by name ("1.500"), RGBA rows top row first;
 // tessalineFrameBase64(name) gives one as base64 RGB for test drivers, and
-// tessalineDataRoot(paths) is findDataRoot, for the same.
+// tessalineDataRoot(paths) is TessalineZip.dataRoot, for the same.
 "use strict";
 
 (function () {
@@ -39,7 +40,6 @@
     const folderInput = document.getElementById("folder-input");
     const zipInput = document.getElementById("zip-input");
     const pageTitle = document.title;
-    const ShowFolders = ["textures", "skybox", "objects", "bsp", "music"];
     // How far the show's clock may run ahead of the music's last position:
     // less than one frame at 60 frames a second.
     const MaxLeadSeconds = 0.016;
@@ -486,39 +486,6 @@
         Tessaline(run.module).catch((error) => run.page.showError("Error starting the program: " + error));
     }
 
-    // Where the data folder lies among paths (relative to the chosen folder):
-    // "" when the chosen folder holds files in any of the show's folders,
-    // else "NAME/" for the one folder inside it that does. An Error when
-    // none does or more than one does.
-    function findDataRoot(paths) {
-        const holdsShowFolder = (prefix) =>
-            paths.some((path) => ShowFolders.some((folder) => path.startsWith(prefix + folder + "/")));
-        if (holdsShowFolder("")) {
-            return "";
-        }
-        const folders = new Set();
-        for (const path of paths) {
-            const slash = path.indexOf("/");
-            if (slash > 0) {
-                folders.add(path.substring(0, slash + 1));
-            }
-        }
-        const holders = [...folders].filter(holdsShowFolder).sort();
-        if (holders.length === 1) {
-            return holders[0];
-        }
-        if (holders.length === 0) {
-            throw new Error(
-                "it holds none of the show's folders (" + ShowFolders.join(", ") + "), nor does a folder inside it"
-            );
-        }
-        throw new Error(
-            "more than one folder inside it holds the show's folders (" +
-                holders.map((holder) => holder.slice(0, -1)).join(", ") +
-                "): choose one of them"
-        );
-    }
-
     function canChoose() {
         return current !== null && !current.started;
     }
@@ -527,21 +494,24 @@
         chosenLine.textContent = text;
     }
 
-    // Plays the chosen files (paths relative to the chosen folder, named name).
-    function chooseFiles(name, files) {
+    // Plays the show's files among the chosen ones (paths relative to the
+    // chosen folder, named name); check(files), when given, may refuse those
+    // with an Error.
+    function chooseFiles(name, files, check) {
         if (!canChoose()) {
             return;
         }
         let root;
+        let chosen;
         try {
-            root = findDataRoot(files.map((file) => file.path));
+            ({ root, files: chosen } = TessalineZip.showFiles(files));
+            if (check) {
+                check(chosen);
+            }
         } catch (error) {
             noteChoice("Can't play " + name + ": " + error.message);
             return;
         }
-        const chosen = files
-            .filter((file) => file.path.startsWith(root))
-            .map((file) => Object.assign({}, file, { path: file.path.substring(root.length) }));
         const shown = root === "" ? name : name + "/" + root.slice(0, -1);
         noteChoice("Playing your files: " + shown + " (" + chosen.length + " files)");
         launch({ name: shown, files: chosen });
@@ -566,14 +536,17 @@
             noteChoice("Can't read " + file.name + ": " + error.message);
             return;
         }
+        // Only the entries to be played are held to the reader's limits.
         chooseFiles(
             file.name,
             entries.map((entry) => ({
                 path: entry.name,
                 size: entry.size,
+                entry: entry,
                 bytes: () => TessalineZip.read(bytes, entry),
                 blob: () => TessalineZip.read(bytes, entry).then((data) => new Blob([data], { type: "audio/mpeg" })),
-            }))
+            })),
+            (chosen) => TessalineZip.checkSizes(chosen.map((file) => file.entry))
         );
     }
 
@@ -682,7 +655,7 @@
     });
 
     window.tessalineFrames = frames;
-    window.tessalineDataRoot = findDataRoot;
+    window.tessalineDataRoot = TessalineZip.dataRoot;
     window.tessalineFrameBase64 = function (name) {
         const frame = frames[name];
         if (!frame) {
