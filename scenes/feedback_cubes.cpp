@@ -51,8 +51,15 @@ void InitFeedbackCubes() {
 
 void ReadCubeImage(int i, int x, int y) {
     Image* image = GetImage(CubeImages[i]);
+    // The image's rows are tightly packed. At the default alignment of 4 the
+    // driver would pad each row of a side whose 3 bytes a pixel are not a
+    // multiple of 4 (102 pixels at 768 lines) and write past the image.
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(ScalePixels(x, PixelMeasure::Picture), ScalePixels(y, PixelMeasure::Picture),
                  image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
 void ReadCubeBlocks() {

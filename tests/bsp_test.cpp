@@ -1477,6 +1477,32 @@ TEST_F(LevelScene, BlocksComeFromTheirCornersOfThePicture) {
     EXPECT_EQ(GetImage(CubeImages[1])->pixels[0], 255);
 }
 
+// At heights whose cube sides are no multiple of four bytes a row (102
+// pixels at 768 lines, three bytes a pixel), rows read with the driver's
+// default alignment would be padded and write past the cube images. The read
+// guard (support/read_guard.cpp) fails the test on any such read; the images
+// still take the scaled corners of the picture.
+TEST(LevelSceneSizes, CubeImagesAreReadWithinTheirBuffersAtAwkwardHeights) {
+    for (int lines : {481, 577, 768, 800, 1001}) {
+        SCOPED_TRACE(lines);
+        ReopenTestDisplay(lines);
+        EnterLevelData();
+        LevelSceneLoad();
+        LevelSceneStart();
+        SetPresentHook(CountPresent, nullptr);
+        const int side = 128 * lines / 480;
+        EXPECT_EQ(GetImage(CubeImages[0])->width, side);
+        EXPECT_EQ(GetImage(CubeImages[2])->height, 64 * lines / 480);
+        for (float t : {37.0f, 43.0f, 49.0f}) {
+            SceneTime = t;
+            LevelSceneFrame(0.02f);
+        }
+        SetPresentHook(nullptr, nullptr);
+        LevelSceneEnd();
+    }
+    ReopenTestDisplay(480);
+}
+
 TEST_F(LevelScene, TintBoostFallsToOneAndStays) {
     const float expected[] = {1.75f, 1.5f, 1.25f, 1.0f, 1.0f, 1.0f};
     float t = 48.0f;

@@ -2,6 +2,7 @@
 #include "support/test_display.h"
 
 #include "shell/demo.h"
+#include "shell/picture_size.h"
 
 #include <GL/gl.h>
 
@@ -13,6 +14,13 @@ void OpenTestDisplay() {
         OpenDisplay(true);
         open = true;
     }
+}
+
+void ReopenTestDisplay(int lines) {
+    OpenTestDisplay();
+    ShutdownDisplay();
+    SetPictureHeight(lines);
+    OpenDisplay(true);
 }
 
 std::vector<uint8_t> ReadPictureRgb(int x, int y, int width, int height) {
