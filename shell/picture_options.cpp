@@ -76,12 +76,8 @@ PictureOptionResult TakePictureOption(int argc, const char* const* argv, int* i,
     return result;
 }
 
-int32_t DrawnPictureHeight(const PictureOptions& options) {
-    return options.height * options.supersample;
-}
-
 void ApplyPictureOptions(const PictureOptions& options) {
-    SetPictureHeight(DrawnPictureHeight(options));
+    SetPictureHeight(options.height, options.supersample);
     SetPictureColourBits(options.colourBits);
     SetPictureFollowsDisplay(options.fitDisplay);
 }

@@ -36,9 +36,6 @@ PictureOptionResult TakePictureOption(int argc, const char* const* argv, int* i,
 // else (signs, spaces, trailing characters, overflow).
 bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value);
 
-// The drawn picture's height: height x supersample.
-int32_t DrawnPictureHeight(const PictureOptions& options);
-
 // Sets the picture's drawn size and colour for the display that opens next;
 // --hd is settled when the display opens (OpenDisplay reads the desktop).
 void ApplyPictureOptions(const PictureOptions& options);

@@ -15,10 +15,11 @@ int32_t PictureWidthFor(int32_t height) {
     return 2 * ((4 * height + 3) / 6);
 }
 
-void SetPictureHeight(int32_t height) {
-    assert(height >= SmallestPictureHeight && height <= LargestPictureHeight * LargestSupersample);
-    PictureHeight = height;
-    PictureWidth = PictureWidthFor(height);
+void SetPictureHeight(int32_t lines, int32_t supersample) {
+    assert(lines >= SmallestPictureHeight && lines <= LargestPictureHeight);
+    assert(supersample >= 1 && supersample <= LargestSupersample);
+    PictureHeight = lines * supersample;
+    PictureWidth = PictureWidthFor(lines) * supersample;
 }
 
 int32_t PicturePixelWidth() {

@@ -24,9 +24,11 @@ constexpr int32_t LargestSupersample = 4;
 // nearest even number of pixels (640 for 480, 1440 for 1080).
 int32_t PictureWidthFor(int32_t height);
 
-// Draws the picture height lines high (and PictureWidthFor(height) wide);
-// asserts 480 <= height <= 4320 x 4.
-void SetPictureHeight(int32_t height);
+// Draws the picture lines x supersample high and PictureWidthFor(lines) x
+// supersample wide, so that averaging supersample x supersample blocks gives
+// the lines-high picture's own width; asserts 480 <= lines <= 4320 and
+// 1 <= supersample <= 4.
+void SetPictureHeight(int32_t lines, int32_t supersample = 1);
 
 // The drawn picture's size in pixels (640 x 480 unless set).
 int32_t PicturePixelWidth();

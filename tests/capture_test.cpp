@@ -121,6 +121,13 @@ void FillNoiseRows() {
     SceneTable[1].frame = DrawNoise;
 }
 
+// A stand-in for ffmpeg that reads a few frames' bytes, then quits with a
+// message, as an encoder that fails mid-way does.
+const char DyingEncoder[] = "#!/bin/sh\n"
+                            "head -c 2000000 >/dev/null\n"
+                            "echo 'the encoder gave up' >&2\n"
+                            "exit 1\n";
+
 void FailLoadingTheObject() {
     FatalError("Error opening %s", "objects/cat.3dg");
 }
@@ -363,16 +370,6 @@ TEST_F(Capture, APictureThatCannotBeWrittenFailsTheCaptureWithItsName) {
               std::string::npos)
         << message;
     EXPECT_TRUE(fs::exists(options.pngDir + "/" + FrameName(1)));
-}
-
-TEST_F(Capture, AFailedEncoderIsReportedWithStatusOne) {
-    options.to = 1.0;
-    options.videoPath = dir + "/no-such-folder/show.mp4";
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunCapture(options), 1);
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("tessaline-capture: the video encoder (ffmpeg)"), std::string::npos)
-        << message;
 }
 
 TEST_F(Capture, TheShowsOwnFailureEndsTheCaptureWithItsMessage) {
@@ -1343,4 +1340,135 @@ TEST(PictureSizes, RecordsAt2160And4320Lines) {
         EXPECT_EQ(picture.width, 5760) << name;
         EXPECT_EQ(picture.height, 4320) << name;
     }
+}
+
+// Ordinary mistakes and broken surroundings, for the capture, the bench and
+// the player on the show's data: each ends with a message naming what failed
+// and status 1, never a hang, a crash or a file reported as written. A size
+// the driver refuses is refused before the large read-back buffers exist.
+// A missing temporary folder is no failure: the encoder's messages are kept
+// beside the video.
+TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
+    const std::string data = BuiltShowData();
+    if (data.empty()) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+    const std::string bin = TESSALINE_BINARY_DIR;
+    const std::string dir = MakeScratchDir("failures");
+    fs::create_directories(dir + "/empty");
+    WriteFileBytes(dir + "/file", {1, 2, 3});
+    // An encoder that takes a few frames and gives up.
+    WriteFileBytes(dir + "/dying/ffmpeg",
+                   std::vector<uint8_t>(DyingEncoder, DyingEncoder + sizeof DyingEncoder - 1));
+    fs::permissions(dir + "/dying/ffmpeg", fs::perms::owner_all);
+    fs::create_directories(dir + "/no-tools");
+    // A folder that is gone by the time the program starts in it.
+    const std::string gone =
+        "mkdir " + dir + "/gone && cd " + dir + "/gone && rmdir " + dir + "/gone && ";
+    const std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ";
+    const std::string capture = env + bin + "/tessaline-capture --quiet --fps 5 ";
+    const std::string bench = env + bin + "/tessaline-bench --frames 1 --scene 0 ";
+    const std::string player = env + bin + "/tessaline";
+    // A full disk: files may grow to 512 bytes, and a write past that fails
+    // (the signal it would raise is ignored, as a full disk raises none).
+    const std::string full = "trap '' XFSZ; ulimit -f 1; ";
+    struct Case {
+        const char* what;
+        std::string command;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"capture, data folder missing",
+         capture + "--data " + dir + "/none --png " + dir + "/a --to 1", 1,
+         "can't open the data folder " + dir + "/none"},
+        {"capture, data folder is a file", capture + "--data " + dir + "/file --to 1", 1,
+         "can't open the data folder " + dir + "/file"},
+        {"capture, data folder without the show",
+         capture + "--data " + dir + "/empty --png " + dir + "/a --to 1", 1,
+         "Error: Error opening textures/"},
+        {"capture, output folder can't be made",
+         capture + "--data " + data + " --png /proc/tessaline-frames --to 1", 1,
+         "can't write in the folder /proc/tessaline-frames"},
+        {"capture, video folder missing",
+         capture + "--data " + data + " --video " + dir + "/none/show.mp4 --to 1", 1,
+         "can't write the video " + dir + "/none/show.mp4"},
+        {"capture, disk full with pictures",
+         full + capture + "--data " + data + " --png " + dir + "/full --to 1", 1,
+         "can't write " + dir + "/full/000000.png"},
+        {"capture, disk full with a video",
+         full + capture + "--data " + data + " --video " + dir + "/full.mp4 --to 1", 1,
+         "(ffmpeg) exited with status 1"},
+        {"capture, no ffmpeg",
+         "PATH=" + dir + "/no-tools " + capture + "--data " + data + " --video " + dir +
+             "/v.mp4 --to 1",
+         1, "--video needs ffmpeg, and there is none on the PATH"},
+        {"capture, ffmpeg dies mid-way",
+         "PATH=" + dir + "/dying:$PATH " + capture + "--data " + data + " --video " + dir +
+             "/v.mp4 --to 2",
+         1, "the video encoder (ffmpeg) exited with status 1: the encoder gave up"},
+        {"capture, working directory gone",
+         gone + capture + "--data " + data + " --png " + dir + "/a --to 1", 1,
+         "can't read the working directory"},
+        {"capture, a size the driver refuses",
+         capture + "--data " + data +
+             " --height 4320 --supersample 4 --colour 32"
+             " --png " +
+             dir + "/huge --to 1",
+         1, "Error: Mode 23040x17280 32 bits + 24-Zbuffer not found"},
+        {"capture, no temporary folder",
+         "TMPDIR=" + dir + "/none " + capture + "--data " + data + " --video " + dir +
+             "/tmp.mp4 --to 0.5",
+         0, ""},
+        {"bench, data folder missing", bench + "--data " + dir + "/none", 1,
+         "can't open the data folder " + dir + "/none"},
+        {"bench, data folder without the show", bench + "--data " + dir + "/empty", 1,
+         "Error: Error opening textures/"},
+        {"bench, working directory gone", gone + bench + "--data " + data, 1,
+         "can't read the working directory"},
+        {"bench, report can't be written", bench + "--data " + data + " >/dev/full", 1,
+         "tessaline-bench: can't write the report: No space left on device"},
+        {"player, no data", "cd " + dir + "/empty && " + player, 1,
+         "Error: Error opening textures/"},
+        {"player, working directory gone", gone + player, 1, "Error: Error opening textures/"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = RunCommand(c.command);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos)
+            << c.what << ": " << result.output;
+        if (c.status == 0) {
+            EXPECT_EQ(result.output, "") << c.what;
+        }
+        // The refused size allocated nothing of its size (23040 x 17280 x 4
+        // bytes to read back): the show's own start-up is all there is.
+        EXPECT_LT(result.peakMemoryKb, 600 * 1024) << c.what;
+    }
+    // Nothing half-written stands where a video was asked for.
+    EXPECT_FALSE(fs::exists(dir + "/full.mp4"));
+    EXPECT_FALSE(fs::exists(dir + "/v.mp4"));
+    EXPECT_TRUE(fs::exists(dir + "/tmp.mp4"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find(".part."), std::string::npos) << entry.path();
+    }
+}
+
+// Any allowed height records: H.264 takes even sides only, so a frame of odd
+// height gains one black row at the bottom of the video (the PNG frames keep
+// their own size), and a supersampled picture is written at the width the
+// same height has without supersampling.
+TEST_F(Capture, OddHeightsRecordToH264AndSupersamplingKeepsTheWidth) {
+    options.picture.height = 481;
+    options.to = 1.0;
+    options.videoPath = dir + "/odd.mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(ProbeVideoSize(options.videoPath), "h264,642,482,5\n");
+
+    options.videoPath.clear();
+    options.picture.supersample = 3;
+    options.pngDir = dir + "/supersampled";
+    ASSERT_EQ(RunCapture(options), 0);
+    const Picture picture = ReadPng(options.pngDir + "/" + FrameName(1));
+    EXPECT_EQ(picture.width, 642);
+    EXPECT_EQ(picture.height, 481);
 }

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,44 +67,48 @@ void WriteToneMp3(const std::string& path, float seconds) {
     WriteFileBytes(path, mp3);
 }
 
-namespace {
-
-CommandResult RunCommandOnce(const std::string& command) {
-    CommandResult result{-1, ""};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result{-1, "", 0};
+    int output[2];
+    if (pipe(output) != 0) {
         return result;
     }
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, count);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(output[0]);
+        close(output[1]);
+        return result;
     }
-    int status = pclose(pipe);
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[0]);
+        close(output[1]);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(output[0], buffer, sizeof buffer)) != 0) {
+        if (count > 0) {
+            result.output.append(buffer, static_cast<size_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(output[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    // The shell's own usage covers the programs it waited for: the peak is
+    // the largest of them (kilobytes on Linux).
+    result.peakMemoryKb = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.status = 128 + WTERMSIG(status);
     }
     return result;
-}
-
-// Whether the shell's status is that of a program killed by a crash signal.
-bool DiedByCrash(int status) {
-    return status == 128 + SIGABRT || status == 128 + SIGSEGV;
-}
-
-} // namespace
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result = RunCommandOnce(command);
-    if (!DiedByCrash(result.status)) {
-        return result;
-    }
-    // A capture once died of a corrupted heap in CI, under load, in a run
-    // that valgrind and the sanitizer build pass and that 80 reruns never
-    // repeated: a rare fault of the software renderer's threads, as far as
-    // we can tell. Such a death is run once more and said in the test's log;
-    // a program that dies twice still fails.
-    std::fprintf(stderr, "note: '%s' died with status %d; running it once more. It printed:\n%s\n",
-                 command.c_str(), result.status, result.output.c_str());
-    return RunCommandOnce(command);
 }

@@ -19,11 +19,11 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteToneMp3(const std::string& path, float seconds);
 
 struct CommandResult {
-    int status;         // exit status, or -1 when the command did not exit normally
-    std::string output; // standard output and standard error together
+    int status;           // exit status; 128 + N when it died by signal N
+    std::string output;   // standard output and standard error together
+    int64_t peakMemoryKb; // the largest resident size of the command's processes
 };
 
-// Runs a shell command and collects what it printed. A command that dies by
-// SIGABRT or SIGSEGV is run once more (noted on standard error): the
-// software renderer's rare crashes are not the program's.
+// Runs a shell command once and collects what it printed. A program that
+// dies by a signal is a failure of that program, never retried.
 CommandResult RunCommand(const std::string& command);

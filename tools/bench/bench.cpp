@@ -162,7 +162,8 @@ void FinishReport(const fs::path& home, BenchReport* report) {
         scene.vsFloor = floor > 0.0 ? scene.stats.medianMs / floor : 0.0;
         scene.p99VsFloor = floor > 0.0 ? scene.stats.p99Ms / floor : 0.0;
     }
-    fs::current_path(home);
+    std::error_code ignored;
+    fs::current_path(home, ignored);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     report->peakRssKb = usage.ru_maxrss; // kilobytes on Linux
@@ -294,13 +295,17 @@ void MeasureLevelFile(const BenchOptions& options, const std::string& path, Benc
 }
 
 bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, BenchReport* report) {
-    fs::path home = fs::current_path();
+    std::error_code error;
+    const fs::path home = fs::current_path(error);
+    if (error) {
+        std::fprintf(stderr, "tessaline-bench: can't read the working directory (%s)\n",
+                     error.message().c_str());
+        return false;
+    }
     // Named from where the bench started, read from inside the data folder.
-    std::string levelPath = options.levelFile.empty()
-                                ? ""
-                                : fs::absolute(options.levelFile).lexically_normal().string();
+    std::string levelPath =
+        options.levelFile.empty() ? "" : (home / options.levelFile).lexically_normal().string();
     if (!options.dataDir.empty()) {
-        std::error_code error;
         fs::current_path(options.dataDir, error);
         if (error) {
             std::fprintf(stderr, "tessaline-bench: can't open the data folder %s\n",

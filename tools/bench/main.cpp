@@ -2,6 +2,7 @@
 // draws, headless, on this machine's OpenGL.
 #include "tools/bench/bench.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -26,5 +27,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fputs((options.json ? FormatBenchJson(report) : FormatBenchTable(report)).c_str(), stdout);
+    // A report that could not be written (a full disk, a closed pipe) is no
+    // measurement.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tessaline-bench: can't write the report: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

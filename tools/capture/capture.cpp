@@ -46,12 +46,13 @@ struct Capture {
     std::string pngDir;    // absolute
     std::string videoPath; // absolute
     bool readPictures;     // something is written at all
+    bool writing;          // the writer and the reader have started
     int64_t nextFrame;     // the next frame to hand out
     int64_t written;
     int64_t readPass; // the pass whose picture was read last (-1: none)
     VideoEncoder video;
     bool videoStarted;
-    FrameWriter writer;   // started when anything is written
+    FrameWriter writer;   // started at the first present when anything is written
     PictureReader reader; // hands the writer its pictures
     bool failed;
     std::string error;
@@ -103,6 +104,18 @@ std::string FrameNumberName(int64_t frame) {
     return name;
 }
 
+// Starts the frame writer and the picture reader, once: at the first present,
+// when the display has taken the picture's size. Their buffers are that
+// size, so a size the driver refuses allocates nothing here.
+void StartWritingOnce(Capture* capture) {
+    if (capture->readPictures && !capture->writing) {
+        StartFrameWriter(&capture->writer, capture->layout, &capture->video);
+        // Frame 0 precedes every pass: the picture as the context made it.
+        StartPictureReader(&capture->reader, capture->layout, &capture->writer);
+        capture->writing = true;
+    }
+}
+
 // Starts the video encoder before its first picture; false after a failure.
 bool StartVideoOnce(Capture* capture) {
     if (!capture->videoStarted) {
@@ -122,6 +135,7 @@ bool StartVideoOnce(Capture* capture) {
 // Hands the current picture to the writer as PNG file name (empty: none)
 // and/or a video frame.
 void WriteFrame(Capture* capture, const std::string& pngName, bool toVideo) {
+    StartWritingOnce(capture);
     if (toVideo && !StartVideoOnce(capture)) {
         return;
     }
@@ -225,6 +239,7 @@ void EmitFrame(Capture* capture) {
 // two is written, so that frames before a span cost no read.
 void PresentFrame(void* user) {
     Capture* capture = static_cast<Capture*>(user);
+    StartWritingOnce(capture);
     if (capture->expectedFrames == 0) {
         capture->expectedFrames = ExpectedFrames(*capture);
     }
@@ -260,7 +275,7 @@ void PresentFrame(void* user) {
 // to the writer.
 void EndOfContext(void* user) {
     Capture* capture = static_cast<Capture*>(user);
-    if (capture->readPictures) {
+    if (capture->writing) {
         FinishPictureReader(&capture->reader);
     }
 }
@@ -299,8 +314,22 @@ std::string FormatSeconds(double seconds) {
     return text;
 }
 
-// Fills everything RunDemo's passes need; false when an output folder cannot
-// be made.
+// Whether a file can be made in folder: tried with a file that is removed
+// again, so that a folder nobody may write to fails before the show plays.
+bool CanWriteIn(const fs::path& folder) {
+    const fs::path probe = folder / ".tessaline-capture-probe";
+    FILE* file = std::fopen(probe.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return true;
+}
+
+// Fills everything RunDemo's passes need; false with a message when an output
+// cannot be written or the video encoder is missing, before anything plays.
 bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     capture->options = &options;
     PictureLayout& layout = capture->layout;
@@ -315,6 +344,7 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     layout.drawnHeight = PicturePixelHeight();
     layout.frameHeight = layout.drawnHeight / layout.supersample;
     const int32_t pictureWidth = layout.drawnWidth / layout.supersample;
+    assert(pictureWidth * layout.supersample == layout.drawnWidth);
     // 16:9 of the height, to the nearest even number (3840 for 2160 lines).
     layout.frameWidth = options.wideFrame ? 2 * ((16 * layout.frameHeight + 9) / 18) : pictureWidth;
     layout.pictureLeft = (layout.frameWidth - pictureWidth) / 2;
@@ -341,20 +371,28 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     std::error_code error;
     if (!options.pngDir.empty()) {
         capture->pngDir = fs::absolute(options.pngDir, error).string();
-        fs::create_directories(capture->pngDir, error);
-        if (error || !fs::is_directory(capture->pngDir)) {
-            std::fprintf(stderr, "tessaline-capture: can't make the folder %s\n",
+        if (!error) {
+            fs::create_directories(capture->pngDir, error);
+        }
+        if (error || !fs::is_directory(capture->pngDir) || !CanWriteIn(capture->pngDir)) {
+            std::fprintf(stderr, "tessaline-capture: can't write in the folder %s\n",
                          options.pngDir.c_str());
             return false;
         }
     }
     if (!options.videoPath.empty()) {
         capture->videoPath = fs::absolute(options.videoPath, error).string();
-    }
-    if (capture->readPictures) {
-        StartFrameWriter(&capture->writer, layout, &capture->video);
-        // Frame 0 precedes every pass: the picture as the context made it.
-        StartPictureReader(&capture->reader, layout, &capture->writer);
+        std::string reason;
+        if (!FindVideoEncoder(&reason)) {
+            std::fprintf(stderr, "tessaline-capture: %s\n", reason.c_str());
+            return false;
+        }
+        const fs::path folder = fs::path(capture->videoPath).parent_path();
+        if (error || !fs::is_directory(folder, error) || !CanWriteIn(folder)) {
+            std::fprintf(stderr, "tessaline-capture: can't write the video %s\n",
+                         options.videoPath.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -369,13 +407,20 @@ int RunCapture(const CaptureOptions& options) {
     ApplyPictureOptions(options.picture);
     Capture capture{};
     capture.readPass = -1;
+    std::error_code error;
+    // Output paths are named from here, and a run in this process comes back.
+    const fs::path home = fs::current_path(error);
+    if (error) {
+        std::fprintf(stderr, "tessaline-capture: can't read the working directory (%s)\n",
+                     error.message().c_str());
+        ApplyPictureOptions(PictureOptions{});
+        return 1;
+    }
     if (!PrepareCapture(&capture, options)) {
         ApplyPictureOptions(PictureOptions{});
         return 1;
     }
-    fs::path home = fs::current_path();
     if (!options.dataDir.empty()) {
-        std::error_code error;
         fs::current_path(options.dataDir, error);
         if (error) {
             std::fprintf(stderr, "tessaline-capture: can't open the data folder %s\n",
@@ -384,7 +429,7 @@ int RunCapture(const CaptureOptions& options) {
             return 1;
         }
     }
-    std::string musicPath = fs::absolute("music/velt2002.mp3").string();
+    const std::string musicPath = (fs::current_path(error) / "music/velt2002.mp3").string();
 
     // The show starts from its first row, as a fresh process would.
     ScenePosition = 0;
@@ -402,7 +447,7 @@ int RunCapture(const CaptureOptions& options) {
     SetPresentHook(nullptr, nullptr);
     SetCounterSource(nullptr, nullptr);
     ActiveCapture = nullptr;
-    fs::current_path(home);
+    fs::current_path(home, error);
     // Later runs in this process start from the show's own picture.
     ApplyPictureOptions(PictureOptions{});
 

@@ -55,21 +55,41 @@ bool IsArchivalVideoPath(const std::string& path) {
     return extension == ".mkv";
 }
 
+bool FindVideoEncoder(std::string* error) {
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "";
+    size_t begin = 0;
+    while (true) {
+        size_t colon = list.find(':', begin);
+        std::string folder =
+            list.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
+        // An empty entry is the working directory, as the shell reads it.
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/ffmpeg";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string::npos) {
+            break;
+        }
+        begin = colon + 1;
+    }
+    *error = "--video needs ffmpeg, and there is none on the PATH";
+    return false;
+}
+
+std::string VideoPartPath(const std::string& path) {
+    return path + (IsArchivalVideoPath(path) ? ".part.mkv" : ".part.mp4");
+}
+
 bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32_t scale,
                 int32_t crf, int32_t width, int32_t height, std::string* error) {
-    std::string logTemplate =
-        (std::filesystem::temp_directory_path() / "tessaline-ffmpeg-XXXXXX").string();
-    int logFile = mkstemp(logTemplate.data());
-    if (logFile < 0) {
-        *error = "can't make a temporary file for the video encoder's messages";
-        return false;
-    }
-    close(logFile);
+    // ffmpeg's messages go beside the video, so that recording needs no
+    // temporary folder.
+    video->partPath = VideoPartPath(path);
+    video->logPath = video->partPath + ".log";
     video->path = path;
     video->archival = IsArchivalVideoPath(path);
-    video->partPath = path + (video->archival ? ".part.mkv" : ".part.mp4");
     video->crf = crf;
-    video->logPath = logTemplate;
     video->fps = fps;
     video->scale = scale;
     video->width = width;
@@ -79,7 +99,7 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
 
     // FFV1 keeps the RGB bytes exactly (bgr0 only reorders them), every
     // frame a key frame with checksummed slices. For H.264, yuv420p keeps
-    // the video playable everywhere (the sizes are even); "ultrafast" costs
+    // the video playable everywhere; "ultrafast" costs
     // about half of "veryfast" (3.5 against 7.5 ms of processor a frame
     // here), which matters while the software renderer keeps both cores
     // busy, for files about three times larger at the same quality.
@@ -88,19 +108,25 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
                               "-f matroska "
                             : "-c:v libx264 -preset ultrafast -crf " + std::to_string(crf) +
                                   " -pix_fmt yuv420p -f mp4 ";
+    // 4:2:0 needs even sides: an odd height (or width) gets one black row
+    // (or column) at the bottom (right) in the H.264 video; FFV1 keeps the
+    // frame as it is.
+    std::string filter = "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) +
+                         ":flags=neighbor" +
+                         (video->archival ? "" : ",pad=ceil(iw/2)*2:ceil(ih/2)*2");
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo "
                           "-pix_fmt rgb24 -s " +
-                          size + " -framerate " + std::to_string(fps) + " -i - -vf scale=iw*" +
-                          std::to_string(scale) + ":ih*" + std::to_string(scale) +
-                          ":flags=neighbor " + codec + QuoteForShell(video->partPath) + " 2>" +
-                          QuoteForShell(video->logPath);
+                          size + " -framerate " + std::to_string(fps) + " -i - -vf " +
+                          QuoteForShell(filter) + " " + codec + QuoteForShell(video->partPath) +
+                          " 2>" + QuoteForShell(video->logPath);
     // A write to an ffmpeg that has quit must fail, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
     video->pipe = popen(command.c_str(), "w");
     if (video->pipe == nullptr) {
         *error = "can't start ffmpeg";
-        std::filesystem::remove(video->logPath);
+        std::error_code ignored;
+        std::filesystem::remove(video->logPath, ignored);
         return false;
     }
     return true;

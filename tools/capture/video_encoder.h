@@ -7,8 +7,10 @@
 // Pictures stream into one ffmpeg process that encodes them to a video-only
 // file next to the result ("<file>.part.mkv" or "<file>.part.mp4");
 // finishing adds the music, cut to the pictures' exact length, in a second
-// ffmpeg run and removes the part file. The record owns the pipe, the part file and ffmpeg's
-// message log (a temporary file) until FinishVideo or AbandonVideo.
+// ffmpeg run and removes the part file. H.264 takes even sides only: a frame
+// of odd height gets one black row at the bottom there. The record owns the
+// pipe, the part file and ffmpeg's message log ("<file>.part.*.log", beside
+// the video) until FinishVideo or AbandonVideo.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,12 @@ struct VideoEncoder {
     int64_t frames = 0;  // pictures written so far
     bool broken = false; // ffmpeg stopped taking pictures
 };
+
+// Whether ffmpeg can be found on the PATH; false with a reason in error.
+bool FindVideoEncoder(std::string* error);
+
+// The video-only file that encoding writes before the soundtrack is added.
+std::string VideoPartPath(const std::string& path);
 
 // Starts ffmpeg for width x height pictures at fps, enlarged scale times with
 // nearest-neighbour pixels, ending in path (its extension picks the kind; crf
