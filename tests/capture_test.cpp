@@ -14,6 +14,9 @@
 #include "image/palette.h"
 #include "support/bsp_builder.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/picture_layout.h"
+#include "shell/picture_size.h"
+#include "support/test_display.h"
 
 #include <gtest/gtest.h>
 
@@ -1471,4 +1474,75 @@ TEST_F(Capture, OddHeightsRecordToH264AndSupersamplingKeepsTheWidth) {
     const Picture picture = ReadPng(options.pngDir + "/" + FrameName(1));
     EXPECT_EQ(picture.width, 642);
     EXPECT_EQ(picture.height, 481);
+}
+
+// The capture reads 5-6-5 pictures as the driver's own words and widens them
+// itself: for every 5-6-5 colour, the widened frame must hold what the
+// driver's own 8-bit read of the same picture gives.
+TEST(PictureLayout, WideningEvery565ColourMatchesTheDriversOwnRead) {
+    OpenTestDisplay();
+    ASSERT_EQ(PictureColourBits(), 16);
+    constexpr int Side = 256; // 65,536 pixels: one of each colour
+    std::vector<uint16_t> words(Side * Side);
+    for (size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<uint16_t>(i);
+    }
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DITHER);
+    glRasterPos2f(-1.0f, -1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDrawPixels(Side, Side, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, words.data());
+
+    PictureLayout layout;
+    layout.pixels = PixelLayout::Rgb565;
+    layout.drawnWidth = layout.frameWidth = Side;
+    layout.drawnHeight = layout.frameHeight = Side;
+    std::vector<uint8_t> drawn(DrawnPictureBytes(layout));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Side, Side, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, drawn.data());
+    ASSERT_EQ(std::memcmp(drawn.data(), words.data(), drawn.size()), 0)
+        << "the picture does not hold every 5-6-5 colour";
+    std::vector<uint8_t> frame(FramePictureBytes(layout));
+    FinishPicture(layout, drawn.data(), frame.data());
+
+    const std::vector<uint8_t> driver = ReadPictureRgb(0, 0, Side, Side); // bottom row first
+    int wrong = 0;
+    for (int y = 0; y < Side && wrong < 5; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            const uint8_t* ours = &frame[(static_cast<size_t>(Side - 1 - y) * Side + x) * 3];
+            const uint8_t* theirs = &driver[(static_cast<size_t>(y) * Side + x) * 3];
+            if (std::memcmp(ours, theirs, 3) != 0 && ++wrong <= 5) {
+                ADD_FAILURE() << "5-6-5 word " << words[static_cast<size_t>(y) * Side + x]
+                              << ": widened to " << int(ours[0]) << "," << int(ours[1]) << ","
+                              << int(ours[2]) << ", the driver reads " << int(theirs[0]) << ","
+                              << int(theirs[1]) << "," << int(theirs[2]);
+            }
+        }
+    }
+}
+
+// A row that draws nothing: its frames repeat the last picture drawn. At the
+// show's end they are handed out after the context is gone, so the reader
+// must have kept that picture from its pixel buffers.
+void DrawNothing(float) {}
+
+TEST_F(Capture, FramesAfterTheLastPictureRepeatItOnceTheContextIsGone) {
+    SetSceneTableFiller([] {
+        FillTestRows();
+        SceneTable[3].frame = DrawNothing;
+        SceneTable[3].duration = 1.0f;
+    });
+    options.from = 71.0;
+    options.pngDir = dir + "/frames";
+    ASSERT_EQ(RunCapture(options), 0);
+    // Row 2 draws until 71.75 s; the frames from 72 s on are row 3's.
+    const std::set<std::string> names = FileNames(options.pngDir);
+    ASSERT_TRUE(names.count(FrameName(355)) && names.count(FrameName(363))) << names.size();
+    for (const std::string& name : names) {
+        EXPECT_EQ(CornerColour(options.pngDir + "/" + name), RowColour(2)) << name;
+    }
 }
