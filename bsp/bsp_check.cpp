@@ -6,8 +6,25 @@
 #include "shell/fatal.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// The level file being checked; every message names it.
+static const char* CheckedPath = "";
+
+// A fault of the level: the check's message, then the file it was found in.
+[[noreturn]] static void LevelError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+static void LevelError(const char* format, ...) {
+    char message[FatalErrorMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    FatalError("%s in %s", message, CheckedPath);
+}
 
 // Texture sides stay within what every picture reader accepts.
 static constexpr uint32_t MaxTextureSide = MaxImageSide;
@@ -34,11 +51,11 @@ static void CheckTextures() {
         return;
     }
     if (size < 4) {
-        FatalError("LoadBSPFile: texture data too short");
+        LevelError("LoadBSPFile: texture data too short");
     }
     int32_t count = MipTexCount();
     if (count < 0 || count > (size - 4) / 4) {
-        FatalError("LoadBSPFile: invalid number of textures");
+        LevelError("LoadBSPFile: invalid number of textures");
     }
     int64_t totalPixels = 0;
     for (int32_t slot = 0; slot < count; ++slot) {
@@ -48,44 +65,44 @@ static void CheckTextures() {
         }
         if (offset < 0 ||
             static_cast<int64_t>(offset) + static_cast<int64_t>(sizeof(BspMipTex)) > size) {
-            FatalError("LoadBSPFile: texture %d lies outside the texture data", slot);
+            LevelError("LoadBSPFile: texture %d lies outside the texture data", slot);
         }
         BspMipTex mip = ReadMipTex(slot);
         if (mip.width == 0 || mip.height == 0 || mip.width > MaxTextureSide ||
             mip.height > MaxTextureSide) {
-            FatalError("LoadBSPFile: texture %d has an invalid size", slot);
+            LevelError("LoadBSPFile: texture %d has an invalid size", slot);
         }
         int64_t pixels = static_cast<int64_t>(mip.width) * mip.height;
         if (static_cast<int64_t>(offset) + mip.offsets[0] + pixels > size) {
-            FatalError("LoadBSPFile: texture %d pixels lie outside the texture data", slot);
+            LevelError("LoadBSPFile: texture %d pixels lie outside the texture data", slot);
         }
         // Each texture stores its own pixels, so together they fit in the
         // lump; shared pixel data could otherwise make a tiny file expand to
         // gigabytes of pictures.
         totalPixels += pixels;
         if (totalPixels > size) {
-            FatalError("LoadBSPFile: textures larger than the texture data");
+            LevelError("LoadBSPFile: textures larger than the texture data");
         }
     }
 }
 
 static void CheckTree() {
     if (BspData.numModels < 1) {
-        FatalError("LoadBSPFile: level has no models");
+        LevelError("LoadBSPFile: level has no models");
     }
     if (!IsValidChild(BspRoot())) {
-        FatalError("LoadBSPFile: invalid root node");
+        LevelError("LoadBSPFile: invalid root node");
     }
     for (int32_t i = 0; i < BspData.numNodes; ++i) {
         const BspNode& node = BspData.nodes[i];
         if (node.planeNum < 0 || node.planeNum >= BspData.numPlanes) {
-            FatalError("LoadBSPFile: node %d names a missing plane", i);
+            LevelError("LoadBSPFile: node %d names a missing plane", i);
         }
         if (!IsValidChild(node.children[0]) || !IsValidChild(node.children[1])) {
-            FatalError("LoadBSPFile: node %d names a missing child", i);
+            LevelError("LoadBSPFile: node %d names a missing child", i);
         }
         if (node.firstFace + node.numFaces > BspData.numFaces) {
-            FatalError("LoadBSPFile: node %d names missing faces", i);
+            LevelError("LoadBSPFile: node %d names missing faces", i);
         }
     }
     // Every walk of the tree recurses from the root: a node reached twice
@@ -102,7 +119,7 @@ static void CheckTree() {
         int32_t index = pending.back();
         pending.pop_back();
         if (seen[index]) {
-            FatalError("LoadBSPFile: node %d is reached twice in the tree", index);
+            LevelError("LoadBSPFile: node %d is reached twice in the tree", index);
         }
         seen[index] = 1;
         for (int16_t child : BspData.nodes[index].children) {
@@ -116,13 +133,13 @@ static void CheckTree() {
 static void CheckLeafs() {
     for (int32_t i = 0; i < BspData.numMarkSurfaces; ++i) {
         if (BspData.markSurfaces[i] >= BspData.numFaces) {
-            FatalError("LoadBSPFile: mark surface %d names a missing face", i);
+            LevelError("LoadBSPFile: mark surface %d names a missing face", i);
         }
     }
     for (int32_t i = 0; i < BspData.numLeafs; ++i) {
         const BspLeaf& leaf = BspData.leafs[i];
         if (leaf.firstMarkSurface + leaf.numMarkSurfaces > BspData.numMarkSurfaces) {
-            FatalError("LoadBSPFile: leaf %d names missing mark surfaces", i);
+            LevelError("LoadBSPFile: leaf %d names missing mark surfaces", i);
         }
     }
     // Only the rows of leafs 1 ... VisibilityRowLeafs are ever read (leaf 0
@@ -135,7 +152,7 @@ static void CheckLeafs() {
     for (int32_t i = 1; i <= VisibilityRowLeafs(); ++i) {
         int32_t offset = BspData.leafs[i].visOffset;
         if (offset >= 0 && offset >= BspData.visDataSize) {
-            FatalError("LoadBSPFile: leaf %d visibility offset outside the visibility data", i);
+            LevelError("LoadBSPFile: leaf %d visibility offset outside the visibility data", i);
         }
     }
 }
@@ -146,29 +163,29 @@ static void CheckFaces() {
     for (int32_t i = 0; i < BspData.numFaces; ++i) {
         const BspFace& face = BspData.faces[i];
         if (face.texInfo < 0 || face.texInfo >= BspData.numTexInfo) {
-            FatalError("LoadBSPFile: face %d names a missing texinfo", i);
+            LevelError("LoadBSPFile: face %d names a missing texinfo", i);
         }
         // An absent slot (a texture the compiler could not find) is fine:
         // its faces are never chained. A slot beyond the table is damage.
         int32_t slot = BspData.texInfo[face.texInfo].mipTex;
         if (slot < 0 || slot >= textureCount) {
-            FatalError("LoadBSPFile: face %d names texture slot %d, but the level has %d", i, slot,
+            LevelError("LoadBSPFile: face %d names texture slot %d, but the level has %d", i, slot,
                        textureCount);
         }
         if (face.numEdges < 0 || face.firstSurfEdge < 0 ||
             static_cast<int64_t>(face.firstSurfEdge) + face.numEdges > BspData.numSurfEdges) {
-            FatalError("LoadBSPFile: face %d names missing surf edges", i);
+            LevelError("LoadBSPFile: face %d names missing surf edges", i);
         }
         if (face.lightOffset < -1 ||
             (BspData.lightDataSize > 0 && face.lightOffset >= BspData.lightDataSize)) {
-            FatalError("LoadBSPFile: face %d light offset outside the light data", i);
+            LevelError("LoadBSPFile: face %d light offset outside the light data", i);
         }
         vertices += face.numEdges;
     }
     // Faces may share surf edges, so a small file could otherwise ask for
     // billions of texture-coordinate records.
     if (vertices > MaxFaceVertices) {
-        FatalError("LoadBSPFile: faces have %lld vertices in all, more than %d",
+        LevelError("LoadBSPFile: faces have %lld vertices in all, more than %d",
                    static_cast<long long>(vertices), MaxFaceVertices);
     }
     for (int32_t i = 0; i < BspData.numFaces; ++i) {
@@ -176,18 +193,19 @@ static void CheckFaces() {
         for (int32_t j = 0; j < face.numEdges; ++j) {
             int32_t surfEdge = BspData.surfEdges[face.firstSurfEdge + j];
             if (surfEdge == INT32_MIN || std::abs(surfEdge) >= BspData.numEdges) {
-                FatalError("LoadBSPFile: surf edge %d names a missing edge",
+                LevelError("LoadBSPFile: surf edge %d names a missing edge",
                            face.firstSurfEdge + j);
             }
             const BspEdge& edge = BspData.edges[std::abs(surfEdge)];
             if (edge.v[0] >= BspData.numVertexes || edge.v[1] >= BspData.numVertexes) {
-                FatalError("LoadBSPFile: edge %d names a missing vertex", std::abs(surfEdge));
+                LevelError("LoadBSPFile: edge %d names a missing vertex", std::abs(surfEdge));
             }
         }
     }
 }
 
-void CheckBspData() {
+void CheckBspData(const char* path) {
+    CheckedPath = path;
     CheckTextures();
     CheckTree();
     CheckLeafs();

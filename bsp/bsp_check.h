@@ -1,6 +1,7 @@
 // Load-time checks of a level: every index the level code follows.
 //
-// No state. After CheckBspData returns, every plane, child, face, texinfo,
+// State: the path of the level being checked, for the messages, while
+// CheckBspData runs. After CheckBspData returns, every plane, child, face, texinfo,
 // surf edge, edge, vertex, mark surface and texture index in BspData lies
 // inside its array, the tree below the root is a tree (no node reached twice),
 // every texture's pixels lie inside the texture lump, the faces' vertices
@@ -14,8 +15,9 @@
 
 #include <cstdint>
 
-// Checks BspData (converted to host order); the first fault is fatal.
-void CheckBspData();
+// Checks BspData (converted to host order) as read from path; the first
+// fault is fatal, its message naming the file.
+void CheckBspData(const char* path);
 
 // Most face vertices (edge counts summed over all faces) a level may have;
 // one texture-coordinate record is built per face vertex. A level whose faces

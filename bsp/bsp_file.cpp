@@ -191,7 +191,8 @@ void LoadBSPFile(const char* path) {
         const BspLump& entry = Header.lumps[rule.lump];
         if (entry.offset < 0 || entry.length < 0 ||
             static_cast<int64_t>(entry.offset) + entry.length > FileLength) {
-            FatalError("LoadBSPFile: lump %d lies outside the file", rule.lump);
+            FatalError("LoadBSPFile: lump %d lies outside %s: the file is cut short or damaged",
+                       rule.lump, path);
         }
         // One spare byte everywhere; the entity text relies on it being zero.
         size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(rule.elementSize);
@@ -206,7 +207,7 @@ void LoadBSPFile(const char* path) {
     FileLength = 0;
 
     ConvertBspByteOrder(false);
-    CheckBspData();
+    CheckBspData(path);
 }
 
 void ConvertBspByteOrder(bool toFile) {

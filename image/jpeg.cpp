@@ -6,7 +6,8 @@
 // and the file are released before the message goes to FatalError with the
 // decoder's own text. Warnings about corrupt but decodable data, a file that
 // ends early among them, go to standard error through the standard error
-// manager and decoding goes on: the library fills what is missing.
+// manager, each after the file's name, and decoding goes on: the library
+// fills what is missing.
 //
 // Colour spaces: YCbCr and RGB files decode to RGB as they are; greyscale
 // files are expanded to RGB by the library (the one parameter changed from
@@ -34,6 +35,7 @@ enum class JpegResult { Ok, DecoderError, TooLarge, UnsupportedColour };
 struct JpegDecoder {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
+    const char* path; // named in warnings
     std::jmp_buf escape;
     char message[JMSG_LENGTH_MAX];
     std::vector<JSAMPROW> rows;
@@ -46,10 +48,19 @@ struct JpegDecoder {
     std::longjmp(decoder->escape, 1);
 }
 
+// A warning the standard error manager lets through, after the file's name.
+void OutputWarning(j_common_ptr info) {
+    auto* decoder = static_cast<JpegDecoder*>(info->client_data);
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    std::fprintf(stderr, "%s: %s\n", decoder->path, message);
+}
+
 JpegResult RunDecoder(JpegDecoder* decoder, FILE* file) {
     jpeg_decompress_struct* info = &decoder->info;
     info->err = jpeg_std_error(&decoder->errors);
     decoder->errors.error_exit = EscapeDecoder;
+    decoder->errors.output_message = OutputWarning;
     info->client_data = decoder;
     if (setjmp(decoder->escape) != 0) {
         return JpegResult::DecoderError;
@@ -110,6 +121,7 @@ std::optional<JpegPicture> DecodeJpegFile(const char* path) {
     int height;
     {
         auto decoder = std::make_unique<JpegDecoder>();
+        decoder->path = path;
         result = RunDecoder(decoder.get(), file);
         jpeg_destroy_decompress(&decoder->info);
         std::fclose(file);

@@ -236,13 +236,13 @@ TEST(BspLoadDeathTest, MissingShortAndTruncatedFiles) {
     std::memcpy(file.data() + 4 + 8 * LumpVertexes, &beyond, 4);
     WriteFileBytes(dir + "/beyond.bsp", file);
     EXPECT_EXIT(LoadBSPFile((dir + "/beyond.bsp").c_str()), ::testing::ExitedWithCode(1),
-                "lump 3 lies outside the file\n");
+                "lump 3 lies outside .*/beyond.bsp: the file is cut short or damaged\n");
     int32_t negative = -8;
     file = BuildLevelFile(MakeTwoRoomLevel());
     std::memcpy(file.data() + 8 + 8 * LumpFaces, &negative, 4);
     WriteFileBytes(dir + "/negative.bsp", file);
     EXPECT_EXIT(LoadBSPFile((dir + "/negative.bsp").c_str()), ::testing::ExitedWithCode(1),
-                "lump 7 lies outside the file\n");
+                "lump 7 lies outside .*/negative.bsp: the file is cut short or damaged\n");
 }
 
 // The two-room level with faces added that all share surf edges 0 ...
@@ -272,13 +272,13 @@ TEST(BspLoadDeathTest, FacesSharingSurfEdgesBeyondTheVertexLimit) {
     const RefusedFile cases[] = {
         {"one vertex too many",
          [](TestLevel& l) { l = SharedEdgeRangeLevel(MaxFaceVertices + 1, 32000); },
-         "Error: LoadBSPFile: faces have 512001 vertices in all, more than 512000\n"},
+         "Error: LoadBSPFile: faces have 512001 vertices in all, more than 512000 in .*\n"},
         {"65535 faces sharing one 32767-edge range (34 GB of coordinates)",
          [](TestLevel& l) {
              l = SharedEdgeRangeLevel(8, 32767);
              l.faces.assign(65535, {0, 0, 0, 32767, 0, {255, 255, 255, 255}, -1});
          },
-         "Error: LoadBSPFile: faces have 2147385345 vertices in all, more than 512000\n"},
+         "Error: LoadBSPFile: faces have 2147385345 vertices in all, more than 512000 in .*\n"},
     };
     for (const RefusedFile& refused : cases) {
         ExpectRefused(refused);

@@ -665,7 +665,7 @@ TEST(Jpeg, AFileThatEndsEarlyShowsWhatItHolds) {
     std::string message = FatalMessageOf([&] { handle = LoadJpeg(path.c_str()); });
     std::string warnings = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(message, "");
-    EXPECT_NE(warnings.find("Premature end of JPEG file"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(path + ": Premature end of JPEG file"), std::string::npos) << warnings;
     const Image* image = GetImage(handle);
     EXPECT_EQ(image->fileName, path);
     ASSERT_EQ(image->width, 64);
