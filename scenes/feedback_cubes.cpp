@@ -57,7 +57,7 @@ void ReadCubeImage(int i, int x, int y) {
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(ScalePixels(x, PixelMeasure::Picture), ScalePixels(y, PixelMeasure::Picture),
+    glReadPixels(ScalePixels(x, PixelMeasure::CubeCorner), ScalePixels(y, PixelMeasure::CubeCorner),
                  image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
@@ -146,7 +146,7 @@ void DrawFeedbackCube(int i, bool spin) {
     if (cube.outline != 0) {
         glColor3f(cube.outlineColour.x, cube.outlineColour.y, cube.outlineColour.z);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glLineWidth(ScalePixels(2.0f, PixelMeasure::Outline));
+        glLineWidth(ScalePixels(2.0f, PixelMeasure::CubeOutline));
         glDisable(GL_TEXTURE_2D);
         DrawCubeMesh();
         glEnable(GL_TEXTURE_2D);

@@ -8,7 +8,7 @@ static int32_t PictureHeight = SmallestPictureHeight;
 static int32_t PictureWidth = 640;
 static int32_t ColourBits = 16;
 // Test hook: measures left at their 480-line values, by PixelMeasure.
-static bool Unscaled[4];
+static bool Unscaled[6];
 
 int32_t PictureWidthFor(int32_t height) {
     // 4h/3 to the nearest even number: 2 * round(2h/3).
@@ -85,7 +85,9 @@ bool LeaveMeasureUnscaled(const char* name) {
         const char* name;
         PixelMeasure what;
     } Names[] = {{"outline", PixelMeasure::Outline},
+                 {"cubeoutlines", PixelMeasure::CubeOutline},
                  {"cubes", PixelMeasure::CubeView},
+                 {"cubecorners", PixelMeasure::CubeCorner},
                  {"switchoff", PixelMeasure::SwitchOff}};
     for (const auto& entry : Names) {
         if (std::strcmp(name, entry.name) == 0) {

@@ -42,10 +42,12 @@ int32_t PictureColourBits();
 // The pixel-sized numbers a scene uses, each of which a test can leave at its
 // 480-line value to show that the comparison of sizes catches it.
 enum class PixelMeasure {
-    Outline,   // line widths of outlines
-    CubeView,  // the viewports of the views the feedback cubes capture
-    SwitchOff, // the switch-off's insets
-    Picture,   // rectangles read back from the picture, and the images they fill
+    Outline,     // the logo's outline width
+    CubeOutline, // the feedback cubes' outline width
+    CubeView,    // the viewports of the views the feedback cubes capture
+    CubeCorner,  // where in the picture the cube images are read from
+    SwitchOff,   // the switch-off's insets
+    Picture,     // the sides of the images read back from the picture
 };
 
 // pixels of the 480-line frame in the picture's pixels: scaled by
@@ -62,5 +64,6 @@ bool PictureFollowsDisplay();
 int32_t PictureHeightForDisplay(int32_t width, int32_t height);
 
 // Test hook: leaves one measure at its 480-line value. Takes "outline",
-// "cubes" or "switchoff"; false for any other name.
+// "cubeoutlines", "cubes", "cubecorners" or "switchoff"; false for any
+// other name.
 bool LeaveMeasureUnscaled(const char* name);

@@ -1140,14 +1140,18 @@ constexpr int SizeFps = 4;
 
 // Measured (README.md): the titles differ by the veil's mipmap levels and
 // the outline by its width, which at 480 lines is rounded to whole pixels;
-// the rest by texture filtering and edges drawn finer.
+// the rest by texture filtering and edges drawn finer. The four-cube frame's
+// limit lies between the differences measured (3.00 at most) and those with
+// the cubes' outlines or read-back corners left unscaled (3.52 and 4.84).
 const SizeTolerance SizeTolerances[] = {
     {"5", "titles", {}, 4.0, 0.015},
     {"5", "titles, the logo's outline", {64, 112, 576, 368, 3}, 24.0, 0.40},
     {"30", "object scene", {}, 3.0, 0.005},
     {"55", "swirl", {}, 1.5, 0.001},
     {"85", "flythrough", {}, 2.0, 0.001},
-    {"110", "feedback cubes", {}, 4.0, 0.012},
+    {"110", "feedback cubes, two", {}, 3.2, 0.009},
+    {"116", "feedback cubes, four", {}, 3.25, 0.014},
+    {"121.5", "feedback cubes, spinning", {}, 3.2, 0.011},
     {"123.75", "switch-off", {}, 0.5, 0.001},
 };
 
@@ -1217,20 +1221,28 @@ TEST(PictureSizes, LargerPicturesAveragedDownMatchThe480LineFrames) {
         }
     }
 
-    // The outline alone, in the titles' frame; the cubes' views and the
+    // The logo's outline alone, in the titles' frame; the cubes' views and the
     // switch-off's insets in one run, since neither shows in the other's
     // frame.
     const std::string outline =
         CaptureAt(tool, " --height 960 --unscaled outline", "5", "size-unscaled-outline", SizeFps);
     const std::string views = CaptureAt(tool, " --height 960 --unscaled cubes --unscaled switchoff",
                                         "110,123.75", "size-unscaled-views", SizeFps);
+    // The cubes' outlines and the corners their images are read from show
+    // most in the still four-cube segment.
+    const std::string cubeOutlines = CaptureAt(tool, " --height 960 --unscaled cubeoutlines", "116",
+                                               "size-unscaled-cube-outlines", SizeFps);
+    const std::string cubeCorners = CaptureAt(tool, " --height 960 --unscaled cubecorners", "116",
+                                              "size-unscaled-cube-corners", SizeFps);
     struct Unscaled {
         const char* measure;
         const std::string& folder;
         size_t row; // of SizeTolerances: the comparison that shows it
     };
-    for (const Unscaled& u : {Unscaled{"outline", outline, 1}, Unscaled{"cubes", views, 5},
-                              Unscaled{"switchoff", views, 6}}) {
+    for (const Unscaled& u :
+         {Unscaled{"outline", outline, 1}, Unscaled{"cubes", views, 5},
+          Unscaled{"cubeoutlines", cubeOutlines, 6}, Unscaled{"cubecorners", cubeCorners, 6},
+          Unscaled{"switchoff", views, 8}}) {
         const SizeTolerance& t = SizeTolerances[u.row];
         const FrameDistance d = SizeDistance(small, u.folder, t);
         std::printf("%s left unscaled, %s s: mean %.3f, far %.4f %%\n", u.measure, t.time, d.mean,

@@ -52,6 +52,8 @@ static const char* CaptureUsageHead() {
            "  --at T1,T2,...    with --png: only the frames at these times, named T.png\n"
            "  --video FILE      write a video with the soundtrack: FILE.mkv an archival\n"
            "                    copy (FFV1 and FLAC, lossless), else H.264 and AAC\n"
+           "                    (H.264 takes even sides: an odd height gains one\n"
+           "                    black row at the bottom)\n"
            "  --crf N           H.264 quality, 0 (finest) to 51 (coarsest; default 18)\n"
            "  --scale N         enlarge the video N times, 1 to 8 (default 1)\n"
            "  --frame 16:9      centre the picture in a 16:9 frame (black at the sides)\n"

@@ -1,10 +1,10 @@
 // tessaline-capture: plays the show headless on a virtual clock and writes
 // its frames as PNG pictures or an H.264 video with the soundtrack.
-// One more option serves the tests as a hook: --unscaled outline|cubes|
-// switchoff leaves that pixel measure at its 480-line value in larger
-// pictures (LeaveMeasureUnscaled), to show that the comparison of sizes
-// catches it; --direct-reads reads pictures back without pixel buffers
-// (ReadPicturesDirectly), to compare the two ways.
+// One more option serves the tests as a hook: --unscaled outline|
+// cubeoutlines|cubes|cubecorners|switchoff leaves that pixel measure at its
+// 480-line value in larger pictures (LeaveMeasureUnscaled), to show that the
+// comparison of sizes catches it; --direct-reads reads pictures back without
+// pixel buffers (ReadPicturesDirectly), to compare the two ways.
 #include "shell/picture_size.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/picture_reader.h"
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--unscaled") == 0) {
             if (i + 1 == argc || !LeaveMeasureUnscaled(argv[i + 1])) {
-                std::fputs("tessaline-capture: --unscaled takes outline, cubes or switchoff\n",
+                std::fputs("tessaline-capture: --unscaled takes outline, cubeoutlines, cubes, "
+                           "cubecorners or switchoff\n",
                            stderr);
                 return 1;
             }
