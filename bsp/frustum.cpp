@@ -1,7 +1,7 @@
 // The six planes of the current view frustum.
 #include "bsp/frustum.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cmath>
 

@@ -3,9 +3,8 @@
 
 #include "bsp/bsp_file.h"
 #include "bsp/level_textures.h"
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>

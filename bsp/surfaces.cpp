@@ -6,9 +6,8 @@
 #include "bsp/level_textures.h"
 #include "bsp/lightmaps.h"
 #include "image/image.h"
+#include "platform/gl.h"
 #include "shell/display.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cassert>

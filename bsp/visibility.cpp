@@ -165,20 +165,20 @@ int32_t MarkVisibleFaces(int32_t c) {
 
 int32_t BoxOnPlaneSide(const int16_t mins[3], const int16_t maxs[3], const FrustumPlane* plane) {
     // The corner farthest along the normal and the one opposite it.
-    float far = 0.0f;
-    float near = 0.0f;
+    float farSide = 0.0f;
+    float nearSide = 0.0f;
     for (int i = 0; i < 3; ++i) {
         bool negative = (plane->signBits >> i) & 1;
         float high = negative ? mins[i] : maxs[i];
         float low = negative ? maxs[i] : mins[i];
-        far += plane->normal[i] * high;
-        near += plane->normal[i] * low;
+        farSide += plane->normal[i] * high;
+        nearSide += plane->normal[i] * low;
     }
     int32_t side = 0;
-    if (far >= -plane->dist) {
+    if (farSide >= -plane->dist) {
         side |= 1;
     }
-    if (near < -plane->dist) {
+    if (nearSide < -plane->dist) {
         side |= 2;
     }
     return side;

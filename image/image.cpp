@@ -1,10 +1,8 @@
 // The decoded-image record and the global texture table.
 #include "image/image.h"
 
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cassert>
 

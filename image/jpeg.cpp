@@ -15,9 +15,8 @@
 #include "image/jpeg.h"
 
 #include "image/image.h"
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
 
 #include <csetjmp>
 #include <cstdio>

@@ -2,9 +2,8 @@
 // indices into RGB.
 #include "image/palette.h"
 
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
 
 #include <cassert>
 #include <cstdio>

@@ -13,8 +13,7 @@
 #include "image/pcx.h"
 #include "image/tga.h"
 #include "math/camera.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,9 +16,8 @@
 // allocated, and reads never pass the end of the file or of a buffer.
 #include "image/tga.h"
 
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstring>

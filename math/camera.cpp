@@ -1,10 +1,8 @@
 // Cameras: creation, setters and the view they load into OpenGL.
 #include "math/camera.h"
 
+#include "platform/gl.h"
 #include "shell/fatal.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdlib>
 

@@ -1,8 +1,7 @@
 // The one-pass present; see sharp_present.h.
 #include "platform/sharp_present.h"
 
-#define GL_GLEXT_PROTOTYPES 0
-#include <GL/glext.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 

@@ -8,9 +8,8 @@
 // window.cpp uses it; the context must be current.
 #pragma once
 
+#include "platform/gl.h"
 #include "platform/window.h"
-
-#include <GL/gl.h>
 
 // Fetches the shader entry points and builds the program; false when the
 // context has no OpenGL 2.0 shaders (presenting then keeps its blits).

@@ -9,12 +9,9 @@
 // once the driver has said that it has them (OpenGL 3.0 or the ARB framebuffer extension).
 #include "platform/sdl_window.h"
 
+#include "platform/gl.h"
 #include "platform/sharp_present.h"
 #include "shell/word_list.h"
-
-#define GL_GLEXT_PROTOTYPES 0
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <cctype>
 #include <cstdio>

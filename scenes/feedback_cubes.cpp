@@ -3,12 +3,11 @@
 
 #include "image/image.h"
 #include "math/random.h"
+#include "platform/gl.h"
 #include "scenes/overlay.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 

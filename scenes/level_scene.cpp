@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/tga.h"
 #include "math/camera.h"
+#include "platform/gl.h"
 #include "scenes/feedback_cubes.h"
 #include "scenes/overlay.h"
 #include "scenes/switch_off.h"
@@ -22,9 +23,6 @@
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/sequencer.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,7 @@
 #include "image/image.h"
 #include "image/object3d.h"
 #include "math/matrix.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 void ComputeEnvironmentTexCoords(Object3D* object) {
     Mat4Identity(&object->rotation);

@@ -11,15 +11,13 @@
 #include "image/pcx.h"
 #include "image/tga.h"
 #include "math/camera.h"
+#include "platform/gl.h"
 #include "scenes/object_draw.h"
 #include "scenes/overlay.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/fatal.h"
 #include "shell/sequencer.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 

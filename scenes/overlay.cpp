@@ -1,9 +1,8 @@
 // The shared 2D frame and the full-screen fade quad.
 #include "scenes/overlay.h"
 
+#include "platform/gl.h"
 #include "shell/demo.h"
-
-#include <GL/gl.h>
 
 void BeginScreenLayer() {
     glMatrixMode(GL_PROJECTION);

@@ -7,8 +7,7 @@
 
 #include "image/image.h"
 #include "math/camera.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cassert>
 #include <cstdlib>

@@ -11,14 +11,12 @@
 #include "image/skybox.h"
 #include "math/camera.h"
 #include "math/random.h"
+#include "platform/gl.h"
 #include "scenes/overlay.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/fatal.h"
 #include "shell/sequencer.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <cstdlib>

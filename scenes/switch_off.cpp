@@ -1,11 +1,10 @@
 // The picture-tube switch-off that closes the show.
 #include "scenes/switch_off.h"
 
+#include "platform/gl.h"
 #include "scenes/overlay.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
-
-#include <GL/gl.h>
 
 #include <cassert>
 

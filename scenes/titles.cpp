@@ -8,13 +8,11 @@
 
 #include "image/image.h"
 #include "image/tga.h"
+#include "platform/gl.h"
 #include "scenes/overlay.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cassert>
 #include <cmath>

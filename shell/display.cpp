@@ -1,12 +1,11 @@
 // The display mode, the OpenGL context and the ARB multitexture entry points.
 #include "shell/display.h"
 
+#include "platform/gl.h"
 #include "platform/window.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/picture_size.h"
-
-#include <GL/glext.h>
 
 MultiTexCoord2fFunction MultiTexCoord2fARB;
 MultiTexCoord2fvFunction MultiTexCoord2fvARB;

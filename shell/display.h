@@ -5,7 +5,7 @@
 // declares the plain gl… names, so the fetched pointers drop the gl prefix.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 using ActiveTextureFunction = void(APIENTRY*)(GLenum unit);
 using MultiTexCoord2fFunction = void(APIENTRY*)(GLenum unit, GLfloat s, GLfloat t);

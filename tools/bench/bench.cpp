@@ -1,12 +1,11 @@
 // Measuring how long the show takes to start and how fast each scene draws.
 #include "tools/bench/bench.h"
 
+#include "platform/gl.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/music.h"
 #include "tools/bench/level_bench.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -7,6 +7,7 @@
 // the video encoder's pipe) runs on the frame writer's thread.
 #include "tools/capture/capture.h"
 
+#include "platform/gl.h"
 #include "scenes/level_scene.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
@@ -16,8 +17,6 @@
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_reader.h"
 #include "tools/capture/video_encoder.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cassert>

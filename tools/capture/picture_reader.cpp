@@ -2,9 +2,8 @@
 // see picture_reader.h.
 #include "tools/capture/picture_reader.h"
 
+#include "platform/gl.h"
 #include "platform/window.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cassert>

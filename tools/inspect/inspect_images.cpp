@@ -7,8 +7,7 @@
 #include "image/palette.h"
 #include "image/pcx.h"
 #include "image/tga.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cmath>
