@@ -49,13 +49,13 @@ static double BarTime(double sectionStart, double bar) {
 }
 
 // A chord: the bass's root and the pad's four-note voicing (MIDI notes).
-struct Chord {
+struct ChordNotes {
     int bass;
     std::array<int, 4> pad;
 };
 
-static Chord Transpose(const Chord& chord, int semitones) {
-    Chord moved = chord;
+static ChordNotes Transpose(const ChordNotes& chord, int semitones) {
+    ChordNotes moved = chord;
     moved.bass += semitones;
     for (int& note : moved.pad) {
         note += semitones;
@@ -63,21 +63,21 @@ static Chord Transpose(const Chord& chord, int semitones) {
     return moved;
 }
 
-static const Chord ChordAm = {33, {57, 60, 64, 67}};
-static const Chord ChordF = {29, {57, 60, 65, 69}};
-static const Chord ChordC = {36, {55, 60, 64, 67}};
-static const Chord ChordG = {31, {55, 59, 62, 67}};
-static const Chord ChordE = {28, {56, 59, 64, 68}};
-static const Chord ChordFmaj7 = {29, {53, 57, 60, 64}};
-static const Chord ChordEm7 = {28, {52, 55, 59, 62}};
-static const Chord ChordDm7 = {38, {50, 53, 57, 60}};
-static const Chord ChordAm9 = {33, {52, 57, 60, 71}};
+static const ChordNotes ChordAm = {33, {57, 60, 64, 67}};
+static const ChordNotes ChordF = {29, {57, 60, 65, 69}};
+static const ChordNotes ChordC = {36, {55, 60, 64, 67}};
+static const ChordNotes ChordG = {31, {55, 59, 62, 67}};
+static const ChordNotes ChordE = {28, {56, 59, 64, 68}};
+static const ChordNotes ChordFmaj7 = {29, {53, 57, 60, 64}};
+static const ChordNotes ChordEm7 = {28, {52, 55, 59, 62}};
+static const ChordNotes ChordDm7 = {38, {50, 53, 57, 60}};
+static const ChordNotes ChordAm9 = {33, {52, 57, 60, 71}};
 
 // Two bars per chord.
-static const Chord MainProgression[4] = {ChordAm, ChordF, ChordC, ChordG};
-static const Chord SpaceProgression[4] = {ChordFmaj7, ChordEm7, ChordDm7, ChordAm9};
+static const ChordNotes MainProgression[4] = {ChordAm, ChordF, ChordC, ChordG};
+static const ChordNotes SpaceProgression[4] = {ChordFmaj7, ChordEm7, ChordDm7, ChordAm9};
 
-static const Chord& ChordForBar(const Chord (&progression)[4], int bar) {
+static const ChordNotes& ChordForBar(const ChordNotes (&progression)[4], int bar) {
     return progression[(bar / 2) % 4];
 }
 
@@ -260,14 +260,14 @@ static void PlayBuild(MusicMix& mix, double endTime, double riserSeconds, float 
 }
 
 // A pad chord from time, held bars bars.
-static void PlayPad(MusicMix& mix, double time, const Chord& chord, double seconds, float cutoffHz,
-                    float level, float reverb) {
+static void PlayPad(MusicMix& mix, double time, const ChordNotes& chord, double seconds,
+                    float cutoffHz, float level, float reverb) {
     std::vector<int> notes(chord.pad.begin(), chord.pad.end());
     AddSound(mix, time, RenderPad(notes, seconds, cutoffHz), {level, 0.0f, reverb, 0.0f, true});
 }
 
 // One bar of sixteenth-note arpeggio over the chord, an octave above the pad.
-static void PlayArpBar(MusicMix& mix, double barStart, const Chord& chord, float cutoffHz,
+static void PlayArpBar(MusicMix& mix, double barStart, const ChordNotes& chord, float cutoffHz,
                        float level, float echo) {
     static const int Pattern[16] = {0, 1, 2, 4, 2, 3, 4, 5, 0, 1, 2, 4, 3, 4, 5, 4};
     // The chord's six lowest tones counting the pad and its octave up, so
@@ -303,7 +303,7 @@ static const std::vector<BassNote> DrivingBass = {{0, 2, 0},  {2, 1, 0}, {3, 1, 
                                                   {6, 2, 12}, {8, 2, 0}, {10, 1, 0}, {11, 1, 12},
                                                   {12, 2, 0}, {14, 2, 7}};
 
-static void PlayBassBar(MusicMix& mix, double barStart, const Chord& chord,
+static void PlayBassBar(MusicMix& mix, double barStart, const ChordNotes& chord,
                         const std::vector<BassNote>& pattern, float cutoffHz, float level) {
     for (const BassNote& note : pattern) {
         double gate = note.length * StepSeconds - 0.02;
@@ -341,7 +341,7 @@ static std::vector<LineNote> Harmonise(const std::vector<LineNote>& line, int de
 static void ArrangeIntro(MusicMix& mix, const DrumKit& kit) {
     const double s = IntroStart;
     for (int bar = 0; bar < 14; bar += 2) {
-        const Chord& chord = ChordForBar(MainProgression, bar);
+        const ChordNotes& chord = ChordForBar(MainProgression, bar);
         float cutoff = 700.0f + 110.0f * bar;
         PlayPad(mix, BarTime(s, bar), chord, 2.95, cutoff, 0.42f, 0.45f);
     }
@@ -355,7 +355,7 @@ static void ArrangeIntro(MusicMix& mix, const DrumKit& kit) {
         PlayCrash(mix, BarTime(s, bar), 0.35f, 0x20 + bar);
     }
     for (int bar = 2; bar < 15; ++bar) {
-        const Chord& chord = bar == 14 ? ChordE : ChordForBar(MainProgression, bar);
+        const ChordNotes& chord = bar == 14 ? ChordE : ChordForBar(MainProgression, bar);
         double t = BarTime(s, bar);
         float grow = static_cast<float>(bar - 2) / 12.0f;
         PlayArpBar(mix, t, chord, 500.0f + 2600.0f * grow, 0.12f + 0.1f * grow, 0.3f);
@@ -383,7 +383,7 @@ static void ArrangeObject(MusicMix& mix, const DrumKit& kit) {
     PlayCrash(mix, s, 1.0f, 0x0b1);
     PlayCrash(mix, BarTime(s, 8), 0.8f, 0x0b2);
     for (int bar = 0; bar < 16; ++bar) {
-        const Chord& chord = ChordForBar(MainProgression, bar);
+        const ChordNotes& chord = ChordForBar(MainProgression, bar);
         double t = BarTime(s, bar);
         if (bar % 2 == 0) {
             PlayPad(mix, t, chord, 2.95, 1500.0f, 0.38f, 0.35f);
@@ -412,7 +412,7 @@ static void ArrangeSwirl(MusicMix& mix, const DrumKit& kit) {
     AddSound(mix, BarTime(s, 8) - 1.5, RenderReverseCrash(1.5, 0x5f),
              {0.3f, 0.0f, 0.3f, 0.0f, false});
     for (int bar = 0; bar < 16; ++bar) {
-        const Chord& chord = ChordForBar(SpaceProgression, bar);
+        const ChordNotes& chord = ChordForBar(SpaceProgression, bar);
         double t = BarTime(s, bar);
         if (bar % 2 == 0) {
             PlayPad(mix, t, chord, 2.95, 2200.0f + 80.0f * bar, 0.4f, 0.6f);
@@ -451,7 +451,7 @@ static void ArrangeFlight(MusicMix& mix, const DrumKit& kit) {
     }
     PlayCrash(mix, BarTime(s, 16), 0.6f, 0xf10);
     for (int bar = 0; bar < 24; ++bar) {
-        const Chord& chord = ChordForBar(MainProgression, bar);
+        const ChordNotes& chord = ChordForBar(MainProgression, bar);
         double t = BarTime(s, bar);
         bool breakdown = bar >= 16 && bar < 20;
         if (bar % 2 == 0) {
@@ -499,7 +499,7 @@ static void ArrangeCubes(MusicMix& mix, const DrumKit& kit) {
     PlayCrash(mix, s, 1.0f, 0xc0);
     PlayCrash(mix, BarTime(s, 4), 1.0f, 0xc4);
     for (int bar = 0; bar < 8; ++bar) {
-        Chord chord = Transpose(ChordForBar(MainProgression, bar), Up);
+        ChordNotes chord = Transpose(ChordForBar(MainProgression, bar), Up);
         double t = BarTime(s, bar);
         if (bar % 2 == 0) {
             PlayPad(mix, t, chord, 2.95, 2400.0f, 0.4f, 0.4f);
@@ -521,7 +521,8 @@ static void ArrangeFinale(MusicMix& mix, const DrumKit& kit) {
     const double s = FinaleStart;
     constexpr int Up = 2;
     PlayCrash(mix, s, 1.0f, 0xe0);
-    const Chord chords[3] = {Transpose(ChordF, Up), Transpose(ChordG, Up), Transpose(ChordE, Up)};
+    const ChordNotes chords[3] = {Transpose(ChordF, Up), Transpose(ChordG, Up),
+                                  Transpose(ChordE, Up)};
     const int leadNotes[3] = {81, 83, 80};
     const int harmonyNotes[3] = {77, 79, 76};
     double rollSteps = (SwitchOffStart - BarTime(s, 2)) / StepSeconds;
@@ -543,7 +544,7 @@ static void ArrangeFinale(MusicMix& mix, const DrumKit& kit) {
         }
     }
     // The final hit on B minor, which the tape stop then drags down.
-    Chord last = Transpose(ChordAm, Up);
+    ChordNotes last = Transpose(ChordAm, Up);
     double t = SwitchOffStart;
     AddSound(mix, t, RenderKick(), {1.0f, 0.0f, 0.0f, 0.0f, false});
     PlayCrash(mix, t, 1.1f, 0xe1);
