@@ -13,7 +13,7 @@ static void FadeTail(StereoTrack& sound, double fadeSeconds) {
     size_t frames = sound.left.size();
     size_t fade = std::min(frames, SecondsToFrames(fadeSeconds));
     for (size_t i = 0; i < fade; ++i) {
-        float gain = static_cast<float>(0.5 - 0.5 * PortableCos(M_PI * i / fade));
+        float gain = static_cast<float>(0.5 - 0.5 * PortableCos(Pi * i / fade));
         sound.left[frames - 1 - i] *= gain;
         sound.right[frames - 1 - i] *= gain;
     }

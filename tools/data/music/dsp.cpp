@@ -52,12 +52,12 @@ float NextSquare(Oscillator& oscillator, double hz) {
 
 float NextSine(Oscillator& oscillator, double hz) {
     AdvancePhase(oscillator, hz);
-    return static_cast<float>(PortableSin(2.0 * M_PI * oscillator.phase));
+    return static_cast<float>(PortableSin(2.0 * Pi * oscillator.phase));
 }
 
 void SetFilter(Filter& filter, double cutoffHz, float resonance) {
     double cutoff = std::clamp(cutoffHz, 10.0, 0.45 * MusicRate);
-    double g = PortableTan(M_PI * cutoff / MusicRate);
+    double g = PortableTan(Pi * cutoff / MusicRate);
     double k = 2.0 - 1.9 * std::clamp(resonance, 0.0f, 1.0f);
     double a1 = 1.0 / (1.0 + g * (g + k));
     filter.a1 = static_cast<float>(a1);

@@ -79,7 +79,7 @@ StereoTrack RenderPingPongEcho(const StereoTrack& input, double delaySeconds, fl
     size_t delay = SecondsToFrames(delaySeconds);
     assert(delay > 0);
     // One-pole low-pass in the loop: y += a (x - y), a = 1 - e^(-2π f / rate).
-    float smoothing = static_cast<float>(1.0 - PortableExp(-2.0 * M_PI * toneHz / MusicRate));
+    float smoothing = static_cast<float>(1.0 - PortableExp(-2.0 * Pi * toneHz / MusicRate));
     std::vector<float> lineLeft(delay, 0.0f), lineRight(delay, 0.0f);
     float toneLeft = 0.0f, toneRight = 0.0f;
     StereoTrack output = NewStereoTrack(frames);

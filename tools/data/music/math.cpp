@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-static constexpr double Pi = 3.141592653589793;
 static constexpr double Ln2 = 0.6931471805599453;
 static constexpr double Log2E = 1.4426950408889634;
 

@@ -6,6 +6,11 @@
 // relative within the ranges the synthesiser uses.
 #pragma once
 
+// π and √2 to double precision (the same doubles as the C library's M_PI and
+// M_SQRT2, which not every system's <cmath> offers).
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Sqrt2 = 1.41421356237309504880;
+
 // e to the power x.
 double PortableExp(double x);
 

@@ -49,9 +49,9 @@ void AddSound(MusicMix& mix, double startSeconds, const StereoTrack& sound, cons
     assert(sound.left.size() == sound.right.size());
     size_t start = SecondsToFrames(std::max(0.0, startSeconds));
     // Constant-power balance, unity in the middle.
-    double angle = (std::clamp(send.pan, -1.0f, 1.0f) + 1.0) * M_PI / 4.0;
-    float leftGain = static_cast<float>(PortableCos(angle) * M_SQRT2);
-    float rightGain = static_cast<float>(PortableSin(angle) * M_SQRT2);
+    double angle = (std::clamp(send.pan, -1.0f, 1.0f) + 1.0) * Pi / 4.0;
+    float leftGain = static_cast<float>(PortableCos(angle) * Sqrt2);
+    float rightGain = static_cast<float>(PortableSin(angle) * Sqrt2);
     float left = send.level * leftGain;
     float right = send.level * rightGain;
     AddInto(send.ducked ? mix.ducked : mix.dry, start, sound, left, right);

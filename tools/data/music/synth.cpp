@@ -56,7 +56,7 @@ StereoTrack RenderPad(const std::vector<int>& notes, double gate, float cutoffHz
         double t = static_cast<double>(i) / MusicRate;
         if (i % FilterUpdate == 0) {
             // The filter breathes slowly, opposite ways on the two sides.
-            double breath = 0.2 * PortableSin(2.0 * M_PI * 0.23 * t);
+            double breath = 0.2 * PortableSin(2.0 * Pi * 0.23 * t);
             SetFilter(filterLeft, cutoffHz * (1.0 + breath), 0.15f);
             SetFilter(filterRight, cutoffHz * (1.0 - breath), 0.15f);
         }
@@ -151,7 +151,7 @@ StereoTrack RenderLead(double note, double gate, const LeadSound& sound) {
         }
         // Vibrato fades in from 0.25 s to 0.6 s into the note, at 5.5 Hz.
         double depth = sound.vibratoCents * std::clamp((t - 0.25) / 0.35, 0.0, 1.0);
-        double bend = PortableExp2(depth * PortableSin(2.0 * M_PI * 5.5 * t) / 1200.0);
+        double bend = PortableExp2(depth * PortableSin(2.0 * Pi * 5.5 * t) / 1200.0);
         float left = 0.0f, right = 0.0f;
         for (LeadVoice& voice : voices) {
             float value = NextSaw(voice.oscillator, voice.hz * bend);
