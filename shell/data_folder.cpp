@@ -1,6 +1,8 @@
 // Where the show's data files are read from.
 #include "shell/data_folder.h"
 
+#include "platform/system.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -40,12 +42,11 @@ void EnterDataFolder() {
     if (error) {
         return;
     }
-    // Linux names the running program's file here, whatever the command line.
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
+    std::string program = RunningProgramPath();
+    if (program.empty()) {
         return;
     }
-    std::string chosen = ChooseDataFolder(workingDir.string(), program.string());
+    std::string chosen = ChooseDataFolder(workingDir.string(), program);
     if (chosen != workingDir.string()) {
         fs::current_path(chosen, error);
     }

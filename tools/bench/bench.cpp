@@ -2,6 +2,7 @@
 #include "tools/bench/bench.h"
 
 #include "platform/gl.h"
+#include "platform/system.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 #include "shell/music.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -163,9 +163,7 @@ void FinishReport(const fs::path& home, BenchReport* report) {
     }
     std::error_code ignored;
     fs::current_path(home, ignored);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    report->peakRssKb = usage.ru_maxrss; // kilobytes on Linux
+    report->peakRssKb = ReadPeakMemoryKb();
 }
 
 } // namespace

@@ -1,23 +1,11 @@
 // Recording frames to a video with the soundtrack, through ffmpeg.
 #include "tools/capture/video_encoder.h"
 
+#include "platform/system.h"
+
 #include <cctype>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-// Quotes text for the shell: inside single quotes only the quote itself needs
-// care, written as '\''.
-static std::string QuoteForShell(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 // The last non-empty line ffmpeg wrote, or a note that it wrote nothing.
 static std::string LastLogLine(const std::string& logPath) {
@@ -32,21 +20,6 @@ static std::string LastLogLine(const std::string& logPath) {
     return last.empty() ? "no message" : last;
 }
 
-// A status from pclose or system as a sentence.
-static std::string DescribeStatus(int status) {
-    if (status == -1) {
-        return "could not be run";
-    }
-    if (WIFEXITED(status)) {
-        return "exited with status " + std::to_string(WEXITSTATUS(status));
-    }
-    return "was stopped by signal " + std::to_string(WTERMSIG(status));
-}
-
-static bool Succeeded(int status) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool IsArchivalVideoPath(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) {
@@ -56,22 +29,8 @@ bool IsArchivalVideoPath(const std::string& path) {
 }
 
 bool FindVideoEncoder(std::string* error) {
-    const char* path = std::getenv("PATH");
-    std::string list = path != nullptr ? path : "";
-    size_t begin = 0;
-    while (true) {
-        size_t colon = list.find(':', begin);
-        std::string folder =
-            list.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
-        // An empty entry is the working directory, as the shell reads it.
-        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/ffmpeg";
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        if (colon == std::string::npos) {
-            break;
-        }
-        begin = colon + 1;
+    if (FindProgramOnPath("ffmpeg")) {
+        return true;
     }
     *error = "--video needs ffmpeg, and there is none on the PATH";
     return false;
@@ -118,11 +77,9 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
     std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo "
                           "-pix_fmt rgb24 -s " +
                           size + " -framerate " + std::to_string(fps) + " -i - -vf " +
-                          QuoteForShell(filter) + " " + codec + QuoteForShell(video->partPath) +
-                          " 2>" + QuoteForShell(video->logPath);
-    // A write to an ffmpeg that has quit must fail, not end this process.
-    std::signal(SIGPIPE, SIG_IGN);
-    video->pipe = popen(command.c_str(), "w");
+                          QuoteArgument(filter) + " " + codec + QuoteArgument(video->partPath) +
+                          " 2>" + QuoteArgument(video->logPath);
+    video->pipe = OpenWritePipe(command);
     if (video->pipe == nullptr) {
         *error = "can't start ffmpeg";
         std::error_code ignored;
@@ -147,14 +104,14 @@ bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb) {
 
 bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double musicStart,
                  std::string* error) {
-    int status = pclose(video->pipe);
+    CommandEnd end = ClosePipe(video->pipe);
     video->pipe = nullptr;
-    bool good = Succeeded(status) && !video->broken;
+    bool good = CommandSucceeded(end) && !video->broken;
     if (!good) {
-        *error =
-            "the video encoder (ffmpeg) " +
-            (Succeeded(status) ? std::string("stopped taking pictures") : DescribeStatus(status)) +
-            ": " + LastLogLine(video->logPath);
+        *error = "the video encoder (ffmpeg) " +
+                 (CommandSucceeded(end) ? std::string("stopped taking pictures")
+                                        : DescribeCommandEnd(end)) +
+                 ": " + LastLogLine(video->logPath);
     } else if (video->frames == 0) {
         *error = "no frame to put in the video";
         good = false;
@@ -172,14 +129,14 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
                                 : " -c:a aac -b:a 192k -t " + std::string(seconds) +
                                       " -movflags +faststart -f mp4 ";
         std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i " +
-                              QuoteForShell(video->partPath) + " -ss " + start + " -i " +
-                              QuoteForShell(musicPath) +
+                              QuoteArgument(video->partPath) + " -ss " + start + " -i " +
+                              QuoteArgument(musicPath) +
                               " -map 0:v:0 -map 1:a:0 -c:v copy -af apad" + sound +
-                              QuoteForShell(video->path) + " 2>" + QuoteForShell(video->logPath);
-        status = std::system(command.c_str());
-        good = Succeeded(status);
+                              QuoteArgument(video->path) + " 2>" + QuoteArgument(video->logPath);
+        end = RunCommandLine(command);
+        good = CommandSucceeded(end);
         if (!good) {
-            *error = "adding the soundtrack (ffmpeg) " + DescribeStatus(status) + ": " +
+            *error = "adding the soundtrack (ffmpeg) " + DescribeCommandEnd(end) + ": " +
                      LastLogLine(video->logPath);
             // Whatever the failed run left is no video.
             std::error_code ignored;
@@ -194,7 +151,7 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
 
 void AbandonVideo(VideoEncoder* video) {
     if (video->pipe != nullptr) {
-        pclose(video->pipe);
+        ClosePipe(video->pipe);
         video->pipe = nullptr;
     }
     std::error_code ignored;

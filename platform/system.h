@@ -1,0 +1,53 @@
+// What differs between the desktop systems beyond SDL: the running program's
+// own file, the process's peak memory, and running other programs (the
+// capture tool's ffmpeg) through the system's command line.
+//
+// One source a system: system_posix.cpp for Linux and the other POSIX
+// systems; Windows will have its own. No state, but for one setting: once
+// OpenWritePipe has run, a write to a command that has quit fails with an
+// error instead of ending this process. Every message built from these is
+// the caller's; a command's end is told as the end of a sentence.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The running program's own file, whatever the command line called it;
+// empty when the system does not say.
+std::string RunningProgramPath();
+
+// The most memory the process has held at once (its peak resident size), in
+// kilobytes; 0 when the system does not say.
+int64_t ReadPeakMemoryKb();
+
+// True when a folder of the PATH holds an executable file called name (an
+// empty entry is the working directory, as the shell reads it).
+bool FindProgramOnPath(const std::string& name);
+
+// text as one word of a command line: the shell passes it on unchanged,
+// spaces, quotes and all.
+std::string QuoteArgument(const std::string& text);
+
+// How a command ended, as the system reports it; read it through
+// CommandSucceeded and DescribeCommandEnd.
+struct CommandEnd {
+    int status = -1; // -1: the command could not be run or waited for
+};
+
+// Runs command through the system's shell and waits for it to end.
+CommandEnd RunCommandLine(const std::string& command);
+
+// Starts command through the system's shell, its standard input reading what
+// is written to the returned stream; null when it cannot be started.
+FILE* OpenWritePipe(const std::string& command);
+
+// Closes a stream from OpenWritePipe and waits for its command to end.
+CommandEnd ClosePipe(FILE* pipe);
+
+// True when the command ran and exited with status 0.
+bool CommandSucceeded(CommandEnd end);
+
+// How the command ended, to follow its name in a sentence: "could not be
+// run", "exited with status 1", "was stopped by signal 9".
+std::string DescribeCommandEnd(CommandEnd end);

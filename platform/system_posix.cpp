@@ -1,0 +1,80 @@
+// The program's path, peak memory and other programs on Linux and the other
+// POSIX systems; see system.h.
+#include "platform/system.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+std::string RunningProgramPath() {
+    // Linux names the running program's file here, whatever the command line.
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
+}
+
+int64_t ReadPeakMemoryKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // kilobytes on Linux
+}
+
+bool FindProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path != nullptr ? path : "";
+    size_t begin = 0;
+    while (true) {
+        size_t colon = list.find(':', begin);
+        std::string folder =
+            list.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string::npos) {
+            return false;
+        }
+        begin = colon + 1;
+    }
+}
+
+std::string QuoteArgument(const std::string& text) {
+    // Inside single quotes only the quote itself needs care, written as '\''.
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+CommandEnd RunCommandLine(const std::string& command) {
+    return CommandEnd{std::system(command.c_str())};
+}
+
+FILE* OpenWritePipe(const std::string& command) {
+    // A write to a command that has quit must fail, not end this process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return popen(command.c_str(), "w");
+}
+
+CommandEnd ClosePipe(FILE* pipe) {
+    return CommandEnd{pclose(pipe)};
+}
+
+bool CommandSucceeded(CommandEnd end) {
+    return end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+}
+
+std::string DescribeCommandEnd(CommandEnd end) {
+    if (end.status == -1) {
+        return "could not be run";
+    }
+    if (WIFEXITED(end.status)) {
+        return "exited with status " + std::to_string(WEXITSTATUS(end.status));
+    }
+    return "was stopped by signal " + std::to_string(WTERMSIG(end.status));
+}
