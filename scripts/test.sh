@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test headless: once in the
 # normal build and once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then compiles Release builds with GCC and clang.
+# UndefinedBehaviorSanitizer; then fuzzes the file readers, compiles a Release
+# build and tests the web build in two browsers.
 # Every build here treats compiler warnings as errors.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,16 +23,9 @@ echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 (cd "$root/build-sanitize" && ctest -j2 --output-on-failure --timeout 900)
 
-# The whole show once through the capture at a low frame rate in the
-# sanitizer build, so that a memory or undefined-behaviour fault anywhere in
-# the show fails here. Frames are played, not written.
-sanitizeData="$root/build-sanitize/data"
-if [ -f "$sanitizeData/bsp/qorldm1.bsp" ]; then
-    echo "== the whole show through the capture (sanitizer build)"
-    "$root/build-sanitize/tessaline-capture" --quiet --fps 5 --data "$sanitizeData"
-else
-    echo "== the whole show through the capture: skipped, $sanitizeData has no show data yet"
-fi
+# The whole show plays through the sanitizer build's capture in its own
+# tests (RealShow.ProgressCountsTheFramesTheShowPlays, at 5 frames a second),
+# so a memory or undefined-behaviour fault anywhere in the show fails there.
 
 echo "== fuzz build"
 # Each reader's libFuzzer target runs for a fixed time as one test; any crash,
@@ -40,13 +34,14 @@ CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_T
     -DTESSALINE_FUZZ=ON -DTESSALINE_TESTS=OFF -DTESSALINE_WARNINGS_AS_ERRORS=ON
 (cd "$root/build-fuzz" && ctest -j2 --output-on-failure --timeout 900)
 
-# What a user's first build is: Release (-O3), on each compiler. Compiled
-# (and the data generated) only; the tests above already ran.
-echo "== Release builds, GCC and clang (compile only)"
+# What a user's first build is: Release (-O3, asserts off), which warns where
+# the builds above do not (a variable only an assert reads). Compiled (and the
+# data generated) only, without the tests: they ran above. Clang compiles all
+# of the program's code in the fuzz build; its warnings do not depend on the
+# optimisation level.
+echo "== Release build, GCC (compile only)"
 CC=gcc CXX=g++ "$root/scripts/build.sh" "$root/build-release-gcc" -DCMAKE_BUILD_TYPE=Release \
-    -DTESSALINE_WARNINGS_AS_ERRORS=ON
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-release-clang" \
-    -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WARNINGS_AS_ERRORS=ON
+    -DTESSALINE_TESTS=OFF -DTESSALINE_WARNINGS_AS_ERRORS=ON
 
 echo "== web build in headless Chromium and in Firefox (Xvfb)"
 "$root/scripts/web_test.sh"

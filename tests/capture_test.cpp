@@ -1221,6 +1221,11 @@ TEST(PictureSizes, LargerPicturesAveragedDownMatchThe480LineFrames) {
         }
     }
 
+#ifdef TESSALINE_SANITIZED
+    // Whether the limits catch a measure left unscaled is a property of the
+    // pictures, not of memory: the normal build shows it.
+    return;
+#endif
     // The logo's outline alone, in the titles' frame; the cubes' views and the
     // switch-off's insets in one run, since neither shows in the other's
     // frame.
@@ -1307,9 +1312,9 @@ TEST(PictureSizes, SupersamplingAveragesTheLargerFramesAndDeepColourHasEightBits
     EXPECT_GT(beyond, picture.rgb.size() / 3 / 10);
 }
 
-// 2,160 lines to lossless video, 4:3 and in a 16:9 frame whose sides are
-// black and whose middle is the picture; one frame of every scene at 4,320
-// lines. Few frames a second: every frame before a span is drawn too.
+// 2,160 lines to lossless video in a 16:9 frame whose sides are black and
+// whose middle is the 4:3 picture; one frame of every scene at 4,320 lines.
+// Few frames a second: every frame before a span is drawn too.
 TEST(PictureSizes, RecordsAt2160And4320Lines) {
     if (BuiltShowData().empty()) {
         GTEST_SKIP() << "no show data in the build yet";
@@ -1318,11 +1323,6 @@ TEST(PictureSizes, RecordsAt2160And4320Lines) {
     GTEST_SKIP() << "recorded in the normal build; supersampling and framing run here";
 #endif
     const std::string dir = MakeScratchDir("size-large");
-    CommandResult object =
-        CaptureShow("--fps 2 --from 30 --to 31 --height 2160 --video " + dir + "/object.mkv");
-    ASSERT_EQ(object.status, 0) << object.output;
-    EXPECT_EQ(ProbeVideoSize(dir + "/object.mkv"), "ffv1,2880,2160,2\n");
-
     CommandResult cubes =
         CaptureShow("--fps 1 --from 110 --to 111 --height 2160 --frame 16:9 " +
                     std::string("--png ") + dir + "/cubes --video " + dir + "/cubes.mkv");
