@@ -1205,6 +1205,11 @@ TEST(PictureSizes, LargerPicturesAveragedDownMatchThe480LineFrames) {
     if (BuiltShowData().empty()) {
         GTEST_SKIP() << "no show data in the build yet";
     }
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "compared in the normal build: the pictures are the same in both, and the "
+                    "sanitizer build draws larger pictures in the supersampling test and the "
+                    "level scene's sizes";
+#endif
     const std::string times = SizeTimes();
     const std::string tool = "tessaline-capture";
     const std::string small = CaptureAt(tool, "", times, "size-480", SizeFps);
@@ -1221,11 +1226,6 @@ TEST(PictureSizes, LargerPicturesAveragedDownMatchThe480LineFrames) {
         }
     }
 
-#ifdef TESSALINE_SANITIZED
-    // Whether the limits catch a measure left unscaled is a property of the
-    // pictures, not of memory: the normal build shows it.
-    return;
-#endif
     // The logo's outline alone, in the titles' frame; the cubes' views and the
     // switch-off's insets in one run, since neither shows in the other's
     // frame.
