@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -317,11 +318,9 @@ std::string FormatSeconds(double seconds) {
 // again, so that a folder nobody may write to fails before the show plays.
 bool CanWriteIn(const fs::path& folder) {
     const fs::path probe = folder / ".tessaline-capture-probe";
-    FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
+    if (!std::ofstream(probe, std::ios::binary)) {
         return false;
     }
-    std::fclose(file);
     std::error_code ignored;
     fs::remove(probe, ignored);
     return true;
@@ -373,7 +372,7 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
         if (!error) {
             fs::create_directories(capture->pngDir, error);
         }
-        if (error || !fs::is_directory(capture->pngDir) || !CanWriteIn(capture->pngDir)) {
+        if (error || !fs::is_directory(capture->pngDir, error) || !CanWriteIn(capture->pngDir)) {
             std::fprintf(stderr, "tessaline-capture: can't write in the folder %s\n",
                          options.pngDir.c_str());
             return false;
