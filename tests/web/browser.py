@@ -3,8 +3,9 @@
 Chromium's --remote-debugging-pipe reads commands on descriptor 3 and writes
 answers and events on descriptor 4, each a JSON text ended by a NUL byte, so
 the standard library is all a driver needs. One Browser is one Chromium
-process with one page; it records every console message, exception and log
-entry of that page.
+process with one page, which may open one address after another; it records
+every console message, exception and log entry of that page, in order, so
+that a test looks at the messages from its own start on (messages[since:]).
 """
 
 import json
@@ -26,6 +27,18 @@ def find_chromium():
 
 class ScriptError(RuntimeError):
     """An expression threw in the page."""
+
+
+# The name of the mark navigate leaves on the document it leaves.
+LEFT_MARK = "driverLeftThisDocument"
+
+
+def new_document(url):
+    """An expression true once url's new document is there and parsed."""
+    return (
+        f"!window.{LEFT_MARK} && location.href === {json.dumps(url)}"
+        " && document.readyState !== 'loading'"
+    )
 
 
 class Browser:
@@ -70,6 +83,7 @@ class Browser:
         self._answers = {}
         self._condition = threading.Condition()
         self.messages = []  # (kind, level, text) of the page
+        self.loads = 0  # addresses opened
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
@@ -132,9 +146,16 @@ class Browser:
         return answer["result"]
 
     def navigate(self, url):
-        """Opens url and waits until its document is there."""
+        """Opens url and waits until its new document is there. The document
+        before is marked first, so that opening the same address again waits
+        for the new one."""
+        try:
+            self.evaluate(f"window.{LEFT_MARK} = true")
+        except RuntimeError:
+            pass  # nothing to mark yet, or a page too busy to answer
         self.call("Page.navigate", {"url": url}, session=True)
-        self.wait_for(f"location.href === {json.dumps(url)} && document.readyState !== 'loading'", 60)
+        self.loads += 1
+        self.wait_for(new_document(url), 60)
 
     def evaluate(self, expression, timeout=60):
         result = self.call(
@@ -176,8 +197,16 @@ class Browser:
 
     def run_on_every_document(self, source):
         """Runs the script source in every document the page opens from now
-        on, before the document's own scripts."""
-        self.call("Page.addScriptToEvaluateOnNewDocument", {"source": source}, session=True)
+        on, before the document's own scripts; returns its identifier for
+        stop_running_on_every_document."""
+        return self.call("Page.addScriptToEvaluateOnNewDocument", {"source": source}, session=True)[
+            "identifier"
+        ]
+
+    def stop_running_on_every_document(self, identifier):
+        self.call(
+            "Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session=True
+        )
 
     def set_input_files(self, selector, paths):
         """Chooses files for the page's <input type=file> found by selector, as

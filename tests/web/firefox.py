@@ -5,9 +5,10 @@ each Firefox here gets a private Xvfb server. Firefox's remote agent listens
 on a WebSocket (ws://127.0.0.1:PORT/session, the port Firefox picks and
 prints); python3-websockets is the client, on an asyncio loop in a thread of
 its own. One Firefox is one Xvfb, one Firefox process with a fresh profile
-and one page; it records every console message and script error of that
-page, in the shape the Chromium driver (browser.py) records them, and has the
-same methods the tests use.
+and one page, which may open one address after another; it records every
+console message and script error of that page, in order and in the shape the
+Chromium driver (browser.py) records them, and has the same methods the
+tests use.
 """
 
 import asyncio
@@ -22,7 +23,7 @@ import time
 
 import websockets.client
 
-from browser import ScriptError
+from browser import LEFT_MARK, ScriptError, new_document
 
 # A fresh profile that starts straight on the page, asks nothing, calls no
 # Mozilla service, keeps WebGL on the software driver, lets the page play its
@@ -155,6 +156,7 @@ class Firefox:
         environment.pop("WAYLAND_DISPLAY", None)
         self.process = None
         self.messages = []  # (kind, level, text) of the page
+        self.loads = 0  # addresses opened
         self._next_id = 0
         self._answers = {}
         self._condition = threading.Condition()
@@ -275,10 +277,16 @@ class Firefox:
         return answer["result"]
 
     def navigate(self, url):
-        """Opens url and waits until its document is there."""
+        """Opens url and waits until its new document is there. The document
+        before is marked first, so that opening the same address again waits
+        for the new one."""
+        try:
+            self.evaluate(f"window.{LEFT_MARK} = true")
+        except RuntimeError:
+            pass  # nothing to mark yet, or a page too busy to answer
         self.call("browsingContext.navigate", {"context": self.context, "url": url, "wait": "none"})
-        loaded = f"location.href === {json.dumps(url)} && document.readyState !== 'loading'"
-        self.wait_for(loaded, 60)
+        self.loads += 1
+        self.wait_for(new_document(url), 60)
 
     def evaluate(self, expression, timeout=60):
         result = self.call(

@@ -14,9 +14,10 @@ engine's tolerances and its own harmless console messages. Tests:
   warning or exception may appear on the way;
 - with one effect left out (?omit=…), the same frames fall outside the
   tolerances: they catch a wrong effect;
-- a level whose textures' sides are not powers of two (npot_level.py) draws
-  in the page as the native capture draws it, and without those textures'
-  pictures (?omit=npot) the frame is caught;
+- textures whose sides are not powers of two (the level's and the titles'
+  logo, made by npot_level.py) draw in the page as the native capture draws
+  them, and without those textures' pictures (?omit=npot) the logo's frame is
+  caught;
 - a data file missing from the site shows the program's message in the page;
 - while the page loads, the status line counts the megabytes loaded of the
   site's whole (program and data);
@@ -30,11 +31,21 @@ engine's tolerances and its own harmless console messages. Tests:
   native capture of that folder shows it; a zip (a folder inside it holding
   the show's folders) that lacks a file shows the program's message; the
   page's zip reader and its choice of the data folder, on small cases.
+
+Each engine runs in one browser process that opens one address after
+another, and a page load serves every check that its address allows: the
+frames of every scene and the console through the whole show come from one
+run of the virtual clock; the loading line, the zip reader and the audio
+from one load of the site; the chosen zip and the chosen folder from one
+?at= load. Only an effect left out, another picture height or other data
+needs a load of its own. The native reference frames are captured on a
+thread of their own while the browsers play.
 """
 
 import argparse
 import base64
 import collections
+import concurrent.futures
 import functools
 import http.server
 import io
@@ -59,17 +70,21 @@ import npot_level  # noqa: E402
 # Show times (seconds) compared with the native build, and Chromium's
 # tolerances for each: the largest mean absolute difference per channel
 # (0…255) and the largest share of pixels that differ by more than 48 in some
-# channel.
+# channel. Each scene's first frame here is early in it (the titles' logo is
+# up from 3.25 s, the object scene starts at 23 s, the level at 71.9 s), so
+# that the loads that play only to such a frame play little of the show.
 # The measured differences and why they arise: README.md, "The show in a
 # web browser".
 FRAME_TOLERANCES = [
     # time, scene, mean, share
-    (5.0, "titles", 0.5, 0.001),
+    (3.5, "titles", 0.5, 0.001),
     (15.0, "titles", 0.5, 0.001),
+    (24.0, "object scene", 2.0, 0.002),
     (30.0, "object scene", 2.0, 0.002),
     (38.0, "object scene", 2.0, 0.002),
     (55.0, "swirl", 0.5, 0.001),
     (66.0, "swirl", 0.5, 0.001),
+    (72.5, "flythrough", 0.5, 0.001),
     (85.0, "flythrough", 0.5, 0.001),
     (100.0, "flythrough", 0.5, 0.001),
     (110.0, "feedback cubes", 0.5, 0.002),
@@ -91,19 +106,28 @@ FIREFOX_SCENE_TOLERANCES = {
     "switch-off": (0.5, 0.001),
 }
 
-# Effects left out and a frame that each must spoil beyond its tolerance.
+# Effects left out and a frame that each must spoil beyond its tolerance
+# (the earliest frame of FRAME_TOLERANCES in which the effect shows: the page
+# leaves out one effect a load, so each plays the show up to its frame).
 OMISSIONS = [
-    ("lines", 5.0, "the logo's outline"),
-    ("blend", 5.0, "blending: the veil over the logo"),
-    ("unit1", 85.0, "the level's lightmaps (texture unit 1)"),
-    ("alpha", 5.0, "the fragment's alpha under an RGB texture (replace)"),
-    ("sphereflip", 30.0, "the sky spheres' texture the right way up"),
+    ("lines", 3.5, "the logo's outline"),
+    ("blend", 3.5, "blending: the veil over the logo"),
+    ("unit1", 72.5, "the level's lightmaps (texture unit 1)"),
+    ("alpha", 3.5, "the fragment's alpha under an RGB texture (replace)"),
+    ("sphereflip", 24.0, "the sky spheres' texture the right way up"),
 ]
 
-# The level file, and the flythrough's frame compared for the level whose
-# textures are not powers of two (within the flythrough's tolerance).
+# The copy of the site with textures whose sides are not powers of two: the
+# level's (npot_level.py) and the titles' logo, at NPOT_LOGO_SIDES. Its frames
+# of the logo and of the level are compared with the native capture of the
+# same data (within the tolerances at those times), and the logo's frame
+# without the pictures of NPOT textures must be caught: the logo is the
+# earliest such texture in view, so that load plays little of the show.
 LEVEL = os.path.join("bsp", "qorldm1.bsp")
-NPOT_SECONDS = 85.0
+NPOT_LOGO = os.path.join("textures", "zembrit.tga")
+NPOT_LOGO_SIDES = (480, 240)
+NPOT_LOGO_SECONDS = 3.5
+NPOT_SECONDS = 72.5
 
 # How long the page may take to play the whole show (software WebGL is slow).
 SHOW_TIMEOUT = 30 * 60
@@ -111,12 +135,22 @@ SHOW_TIMEOUT = 30 * 60
 # the music's position.
 FRAME = 1 / 60
 Failures = []
+# The engine whose tests the current thread runs (engines run side by side),
+# named on each line it prints.
+Running = threading.local()
+PrintLock = threading.Lock()
+
+
+def say(line):
+    engine = getattr(Running, "engine", "")
+    with PrintLock:
+        print(f"{engine}: {line}" if engine else line, flush=True)
 
 
 def check(condition, message):
-    print(("ok      " if condition else "FAILED  ") + message, flush=True)
+    say(("ok      " if condition else "FAILED  ") + message)
     if not condition:
-        Failures.append(message)
+        Failures.append(f"{getattr(Running, 'engine', '')}: {message}")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -153,12 +187,34 @@ def web_frame(page, seconds):
     return base64.b64decode(page.evaluate(f"tessalineFrameBase64({frame_name(seconds)!r})"))
 
 
-def native_frames(capture, data, times, folder):
+def native_frames(capture, data, times, folder, height=None):
+    """The native capture's frames at times (seconds): {seconds: RGB bytes}."""
+    size = ["--height", str(height)] if height else []
     subprocess.run(
-        [capture, "--quiet", "--data", data, "--png", folder, "--at", ",".join(map(str, times))],
+        [capture, "--quiet", "--data", data, *size, "--png", folder,
+         "--at", ",".join(map(str, times))],
         check=True,
     )
     return {t: frames.read_png_rgb(os.path.join(folder, frame_name(t) + ".png")) for t in times}
+
+
+class NativeFrames:
+    """The native capture's reference frames, made one capture after another
+    (each keeps both cores busy by itself) on a thread of their own while the
+    browsers play. Each request is a future of native_frames' answer; a
+    capture that fails raises from its result."""
+
+    def __init__(self, capture, work):
+        self.capture = capture
+        self.work = work
+        self.pool = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+
+    def frames(self, data, times, name, height=None):
+        folder = os.path.join(self.work, name)
+        return self.pool.submit(native_frames, self.capture, data, times, folder, height)
+
+    def close(self):
+        self.pool.shutdown(cancel_futures=True)
 
 
 # Chromium's note that a synchronous pixel read waited for the GPU: the
@@ -181,208 +237,240 @@ ENGINES = {
 }
 
 
-def bad_messages(page, engine):
+def bad_messages(page, engine, since):
+    """The page's errors and warnings from message number since on."""
     return [
         m
-        for m in page.messages
+        for m in page.messages[since:]
         if m[1] in ("error", "warning") and not any(b in m[2] for b in engine.benign)
     ]
 
 
-def test_frames(engine, server, natives, work):
-    times = [t for t, *_ in engine.tolerances]
-    with engine.open() as page:
-        page.navigate(base_url(server) + "?at=" + ",".join(map(str, times)) + ",end")
-        started = time.monotonic()
-        title = wait_for_title(page, "frame", SHOW_TIMEOUT)
-        seconds = time.monotonic() - started
-        ended = page.evaluate("'end' in tessalineFrames")
-        end = float(title[len("frame ") :]) if title and title.startswith("frame ") else 0.0
-        check(
-            bool(ended) and end > max(times),
-            f"the page plays the whole show to its end on the virtual clock in {seconds:.0f} s "
-            f"(title {title!r})",
-        )
-        for seconds_at, scene, mean_limit, share_limit in engine.tolerances:
-            picture = web_frame(page, seconds_at)
-            if len(picture) != frames.WIDTH * frames.HEIGHT * 3:
-                check(False, f"frame at {seconds_at} s ({scene}) is in the page")
-                continue
-            frames.write_ppm(os.path.join(work, f"web-{frame_name(seconds_at)}.ppm"), picture)
-            mean, share = frames.difference(picture, natives[seconds_at])
-            check(
-                mean <= mean_limit and share <= share_limit,
-                f"{scene} at {seconds_at} s: mean difference {mean:.2f} (at most {mean_limit}), "
-                f"far pixels {100 * share:.2f} % (at most {100 * share_limit:.1f} %)",
-            )
-        messages = bad_messages(page, engine)
-        check(not messages, f"no console error or warning through the whole show: {messages[:5]}")
-
-
-HEIGHT_SECONDS = 5.0
-
-
-def native_960(capture, data, work):
-    """The native capture's 960-line frame at HEIGHT_SECONDS."""
-    folder = os.path.join(work, "native-960")
-    subprocess.run(
-        [capture, "--quiet", "--data", data, "--height", "960", "--png", folder,
-         "--at", str(HEIGHT_SECONDS)],
-        check=True,
+def compare(picture, expected, limits):
+    """(within, words): whether picture lies within limits (mean, share) of
+    expected, and the measures in words."""
+    mean, share = frames.difference(picture, expected)
+    return (
+        mean <= limits[0] and share <= limits[1],
+        f"mean difference {mean:.2f} (at most {limits[0]}), far pixels {100 * share:.2f} % "
+        f"(at most {100 * limits[1]:.1f} %)",
     )
-    return frames.read_png_rgb(os.path.join(folder, frame_name(HEIGHT_SECONDS) + ".png"))
 
 
-def test_height(engine, server, expected):
+def limits_at(engine, seconds):
+    """The engine's (mean, share) limits for its frame at seconds."""
+    return next((m, s) for t, _, m, s in engine.tolerances if t == seconds)
+
+
+def play_to(page, url, seconds, what):
+    """Opens url (a ?at= address whose last time is seconds) and waits until
+    the page has played there; False, with a failed check, if it has not."""
+    page.navigate(url)
+    title = wait_for_title(page, "frame", SHOW_TIMEOUT)
+    if title != "frame " + frame_name(seconds):
+        check(False, f"{what}: the page reached {seconds} s (title {title!r})")
+        return False
+    return True
+
+
+def test_frames(engine, page, server, natives, work):
+    """One run of the virtual clock through the whole show: every frame of
+    FRAME_TOLERANCES against the native one, and the console on the way."""
+    times = [t for t, *_ in engine.tolerances]
+    since = len(page.messages)
+    page.navigate(base_url(server) + "?at=" + ",".join(map(str, times)) + ",end")
+    started = time.monotonic()
+    title = wait_for_title(page, "frame", SHOW_TIMEOUT)
+    seconds = time.monotonic() - started
+    ended = page.evaluate("'end' in tessalineFrames")
+    end = float(title[len("frame ") :]) if title and title.startswith("frame ") else 0.0
+    check(
+        bool(ended) and end > max(times),
+        f"the page plays the whole show to its end on the virtual clock in {seconds:.0f} s "
+        f"(title {title!r})",
+    )
+    expected = natives.result()
+    for seconds_at, scene, mean_limit, share_limit in engine.tolerances:
+        picture = web_frame(page, seconds_at)
+        if len(picture) != frames.WIDTH * frames.HEIGHT * 3:
+            check(False, f"frame at {seconds_at} s ({scene}) is in the page")
+            continue
+        frames.write_ppm(os.path.join(work, f"web-{frame_name(seconds_at)}.ppm"), picture)
+        within, words = compare(picture, expected[seconds_at], (mean_limit, share_limit))
+        check(within, f"{scene} at {seconds_at} s: {words}")
+    messages = bad_messages(page, engine, since)
+    check(not messages, f"no console error or warning through the whole show: {messages[:5]}")
+
+
+HEIGHT_SECONDS = 3.5
+
+
+def test_height(engine, page, server, expected):
     """?height=960 draws the show at 1280 x 960, as the native capture's
-    --height 960 does, within the engine's tolerance at that moment; a bad
-    height is refused with a message."""
+    --height 960 does (expected: a future of that frame), within the engine's
+    tolerance at that moment; ?hd draws at the canvas's lines; a bad height
+    is refused with a message."""
     seconds = HEIGHT_SECONDS
     _, scene, mean_limit, share_limit = next(t for t in engine.tolerances if t[0] == seconds)
     name = frame_name(seconds)
-    with engine.open() as page:
-        page.navigate(base_url(server) + f"?at={seconds}&height=960")
-        title = wait_for_title(page, "frame", SHOW_TIMEOUT)
-        size = page.evaluate(
-            f"tessalineFrames[{name!r}] ? tessalineFrames[{name!r}].width + ' x ' + "
-            f"tessalineFrames[{name!r}].height : 'none'"
-        )
-        check(size == "1280 x 960", f"?height=960 hands over 1280 x 960 frames: {size} ({title!r})")
-        picture = web_frame(page, seconds) if size == "1280 x 960" else b""
-        if len(picture) == len(expected):
-            mean, share = frames.difference(picture, expected)
-            check(
-                mean <= mean_limit and share <= share_limit,
-                f"{scene} at {seconds} s, 960 lines: mean difference {mean:.2f} (at most "
-                f"{mean_limit}), far pixels {100 * share:.2f} % (at most {100 * share_limit:.1f} %)",
-            )
-        # ?hd: the height of the 4:3 area the picture fills on the canvas, in
-        # device pixels (the canvas fills the window's page area).
-        page.navigate(base_url(server) + "?at=0.5&hd")
-        title = wait_for_title(page, "frame", 600)
-        found = page.evaluate(
-            "(() => { const c = document.getElementById('canvas'); const f = "
-            "tessalineFrames['0.500']; return [c.width, c.height, f ? f.width : 0, "
-            "f ? f.height : 0].join(' '); })()"
-        )
-        canvas_width, canvas_height, width, height = (int(v) for v in found.split())
-        lines = max(480, min(4320, min(canvas_height, canvas_width * 3 // 4)))
-        check(
-            (width, height) == (2 * ((4 * lines + 3) // 6), lines),
-            f"?hd draws at the {lines} lines of the canvas's {canvas_width} x {canvas_height} "
-            f"device pixels: {width} x {height} ({title!r})",
-        )
-        page.navigate(base_url(server) + "?at=1&height=479")
-        title = wait_for_title(page, "frame", 120)
-        error = page.evaluate("document.getElementById('error').textContent")
-        check(
-            title == "Error" and "?height takes lines, 480 to 4320" in error,
-            f"?height=479 is refused with a message: {error!r}",
-        )
+    page.navigate(base_url(server) + f"?at={seconds}&height=960")
+    title = wait_for_title(page, "frame", SHOW_TIMEOUT)
+    size = page.evaluate(
+        f"tessalineFrames[{name!r}] ? tessalineFrames[{name!r}].width + ' x ' + "
+        f"tessalineFrames[{name!r}].height : 'none'"
+    )
+    check(size == "1280 x 960", f"?height=960 hands over 1280 x 960 frames: {size} ({title!r})")
+    picture = web_frame(page, seconds) if size == "1280 x 960" else b""
+    expected = expected.result()[seconds]
+    if len(picture) == len(expected):
+        within, words = compare(picture, expected, (mean_limit, share_limit))
+        check(within, f"{scene} at {seconds} s, 960 lines: {words}")
+    # ?hd: the height of the 4:3 area the picture fills on the canvas, in
+    # device pixels (the canvas fills the window's page area).
+    page.navigate(base_url(server) + "?at=0.5&hd")
+    title = wait_for_title(page, "frame", 600)
+    found = page.evaluate(
+        "(() => { const c = document.getElementById('canvas'); const f = "
+        "tessalineFrames['0.500']; return [c.width, c.height, f ? f.width : 0, "
+        "f ? f.height : 0].join(' '); })()"
+    )
+    canvas_width, canvas_height, width, height = (int(v) for v in found.split())
+    lines = max(480, min(4320, min(canvas_height, canvas_width * 3 // 4)))
+    check(
+        (width, height) == (2 * ((4 * lines + 3) // 6), lines),
+        f"?hd draws at the {lines} lines of the canvas's {canvas_width} x {canvas_height} "
+        f"device pixels: {width} x {height} ({title!r})",
+    )
+    page.navigate(base_url(server) + "?at=1&height=479")
+    title = wait_for_title(page, "frame", 120)
+    error = page.evaluate("document.getElementById('error').textContent")
+    check(
+        title == "Error" and "?height takes lines, 480 to 4320" in error,
+        f"?height=479 is refused with a message: {error!r}",
+    )
 
 
-def test_omissions(engine, server, natives):
+def test_omissions(engine, page, server, natives):
+    """Each effect left out (a load each: the page leaves out one at a time)
+    spoils its frame beyond the tolerance there."""
     for omit, seconds, effect in OMISSIONS:
-        limits = next((m, s) for t, _, m, s in engine.tolerances if t == seconds)
-        with engine.open() as page:
-            page.navigate(base_url(server) + f"?at={seconds}&omit={omit}")
-            title = wait_for_title(page, "frame", SHOW_TIMEOUT)
-            if title != "frame " + frame_name(seconds):
-                check(False, f"?omit={omit}: the page reached {seconds} s (title {title!r})")
-                continue
-            mean, share = frames.difference(web_frame(page, seconds), natives[seconds])
-            check(
-                mean > limits[0] or share > limits[1],
-                f"without {effect} (?omit={omit}) the frame at {seconds} s is caught: "
-                f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
-            )
+        query = f"?at={seconds}&omit={omit}"
+        if not play_to(page, base_url(server) + query, seconds, f"?omit={omit}"):
+            continue
+        mean, share = frames.difference(web_frame(page, seconds), natives.result()[seconds])
+        limits = limits_at(engine, seconds)
+        check(
+            mean > limits[0] or share > limits[1],
+            f"without {effect} (?omit={omit}) the frame at {seconds} s is caught: "
+            f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
+        )
 
 
-def test_npot_level(engine, site, capture, data, natives, work):
-    """The show's data and site with the level's textures made NPOT: the
-    page's frame against the native capture of the same data, and the same
-    frame without the pictures of NPOT textures."""
+def make_npot_copies(site, data, work):
+    """Copies of the data and of the site whose level's textures and whose
+    logo have sides that are not powers of two; returns their folders."""
     npot_data = os.path.join(work, "data-npot")
     shutil.copytree(data, npot_data)
-    os.remove(os.path.join(npot_data, LEVEL))
+    for name in (LEVEL, NPOT_LOGO):
+        os.remove(os.path.join(npot_data, name))
     npot_level.write_npot_level(os.path.join(data, LEVEL), os.path.join(npot_data, LEVEL))
+    npot_level.write_npot_tga(
+        os.path.join(data, NPOT_LOGO), os.path.join(npot_data, NPOT_LOGO), *NPOT_LOGO_SIDES
+    )
     copy = os.path.join(work, "site-npot")
     shutil.copytree(site, copy, symlinks=True)
-    os.remove(os.path.join(copy, LEVEL))
-    shutil.copyfile(os.path.join(npot_data, LEVEL), os.path.join(copy, LEVEL))
-    native = native_frames(capture, npot_data, [NPOT_SECONDS], os.path.join(work, "native-npot"))[
-        NPOT_SECONDS
-    ]
-    # The fixture moves the native frame beyond the closest engine's limits.
+    for name in (LEVEL, NPOT_LOGO):
+        os.remove(os.path.join(copy, name))
+        shutil.copyfile(os.path.join(npot_data, name), os.path.join(copy, name))
+    # The listing gives the changed files' sizes (the page counts them).
+    listing_path = os.path.join(copy, "files.txt")
+    with open(listing_path) as listing:
+        lines = listing.read().splitlines()
+    os.remove(listing_path)
+    with open(listing_path, "w") as listing:
+        for line in lines:
+            path = line.split(" ", 1)[1]
+            size = os.path.getsize(os.path.join(copy, path))
+            listing.write(f"{size} {path}\n")
+    return npot_data, copy
+
+
+def test_npot_textures(engine, page, server, native, natives, work):
+    """The site whose textures have NPOT sides (served by server): one load
+    to the logo's and the level's frames, each against the native capture of
+    the same data (native, a future); and one load to the logo's frame
+    without the pictures of NPOT textures, which must be caught."""
+    times = [NPOT_LOGO_SECONDS, NPOT_SECONDS]
+    pictures = {}
+    query = "?at=" + ",".join(map(str, times))
+    if play_to(page, base_url(server) + query, NPOT_SECONDS, f"NPOT textures {query}"):
+        for seconds in times:
+            pictures[seconds] = web_frame(page, seconds)
+            name = f"web-npot-{frame_name(seconds)}.ppm"
+            frames.write_ppm(os.path.join(work, name), pictures[seconds])
+    query = f"?at={NPOT_LOGO_SECONDS}&omit=npot"
+    if play_to(page, base_url(server) + query, NPOT_LOGO_SECONDS, f"NPOT textures {query}"):
+        pictures["npot"] = web_frame(page, NPOT_LOGO_SECONDS)
+        frames.write_ppm(os.path.join(work, "web-npot-omitted.ppm"), pictures["npot"])
+    native = native.result()
+    # The fixture moves the native frame of the level beyond the closest
+    # engine's limits.
     mean_limit, share_limit = next((m, s) for t, _, m, s in FRAME_TOLERANCES if t == NPOT_SECONDS)
-    mean, share = frames.difference(native, natives[NPOT_SECONDS])
+    mean, share = frames.difference(native[NPOT_SECONDS], natives.result()[NPOT_SECONDS])
     check(
         mean > mean_limit or share > share_limit,
-        f"the NPOT textures are in view at {NPOT_SECONDS} s: the native frame moves from the "
-        f"show's by mean {mean:.2f}, far pixels {100 * share:.2f} %",
+        f"the level's NPOT textures are in view at {NPOT_SECONDS} s: the native frame moves "
+        f"from the show's by mean {mean:.2f}, far pixels {100 * share:.2f} %",
     )
-    mean_limit, share_limit = next(
-        (m, s) for t, _, m, s in engine.tolerances if t == NPOT_SECONDS
-    )
-    server = serve(copy)
-    try:
-        for omit in ("", "npot"):
-            query = f"?at={NPOT_SECONDS}" + (f"&omit={omit}" if omit else "")
-            with engine.open() as page:
-                page.navigate(base_url(server) + query)
-                title = wait_for_title(page, "frame", SHOW_TIMEOUT)
-                if title != "frame " + frame_name(NPOT_SECONDS):
-                    check(
-                        False,
-                        f"NPOT level {query}: the page reached {NPOT_SECONDS} s (title {title!r})",
-                    )
-                    continue
-                picture = web_frame(page, NPOT_SECONDS)
-                frames.write_ppm(os.path.join(work, f"web-npot{omit}.ppm"), picture)
-                mean, share = frames.difference(picture, native)
-                within = mean <= mean_limit and share <= share_limit
-                if omit:
-                    check(
-                        not within,
-                        f"without the NPOT textures' pictures (?omit=npot) the level's frame "
-                        f"at {NPOT_SECONDS} s is caught: mean {mean:.2f}, "
-                        f"far pixels {100 * share:.2f} %",
-                    )
-                else:
-                    check(
-                        within,
-                        f"the level with NPOT textures at {NPOT_SECONDS} s: mean difference "
-                        f"{mean:.2f} (at most {mean_limit}), far pixels {100 * share:.2f} % "
-                        f"(at most {100 * share_limit:.1f} %)",
-                    )
-    finally:
-        server.shutdown()
+    for seconds, what in ((NPOT_LOGO_SECONDS, "the logo"), (NPOT_SECONDS, "the level")):
+        if seconds in pictures:
+            within, words = compare(pictures[seconds], native[seconds], limits_at(engine, seconds))
+            check(within, f"{what} with NPOT textures at {seconds} s: {words}")
+    if "npot" in pictures:
+        limits = limits_at(engine, NPOT_LOGO_SECONDS)
+        mean, share = frames.difference(pictures["npot"], native[NPOT_LOGO_SECONDS])
+        check(
+            mean > limits[0] or share > limits[1],
+            f"without the NPOT textures' pictures (?omit=npot) the logo's frame at "
+            f"{NPOT_LOGO_SECONDS} s is caught: mean {mean:.2f}, far pixels {100 * share:.2f} %",
+        )
 
 
-def test_missing_file(engine, site, work):
+def test_missing_file(engine, page, site, work):
     """A copy of the site without one texture shows the reader's message."""
     copy = os.path.join(work, "site-without-001H")
     shutil.copytree(site, copy, symlinks=True)
     os.remove(os.path.join(copy, "textures", "001H.tga"))
     server = serve(copy)
     try:
-        with engine.open() as page:
-            page.navigate(base_url(server))
-            shown = page.wait_for(
-                "document.getElementById('error').classList.contains('hidden') ? ''"
-                " : document.getElementById('error').textContent",
-                120,
-            )
-            check(
-                shown == "Error opening textures/001H.tga",
-                f"a missing data file shows its message in the page: {shown!r}",
-            )
+        page.navigate(base_url(server))
+        shown = page.wait_for(
+            "document.getElementById('error').classList.contains('hidden') ? ''"
+            " : document.getElementById('error').textContent",
+            120,
+        )
+        check(
+            shown == "Error opening textures/001H.tga",
+            f"a missing data file shows its message in the page: {shown!r}",
+        )
     finally:
         server.shutdown()
 
 
-def test_loading(server, site):
-    """The status line counts megabytes loaded of the program and the data."""
+# Kept in the page by a script that runs before the page's own: every text
+# the status line shows, in order.
+STATUS_LINES = (
+    "window.statusLines = [];"
+    "new MutationObserver(() => {"
+    "  const line = document.getElementById('status');"
+    "  if (line) { statusLines.push(line.textContent); }"
+    "}).observe(document, {subtree: true, childList: true, characterData: true});"
+)
+
+
+def check_loading_lines(lines, ready, site):
+    """The status line counted the megabytes loaded of the program and the
+    data (lines: what it showed up to 'click to start', which ready is)."""
     total = os.path.getsize(os.path.join(site, "tessaline.wasm"))
     with open(os.path.join(site, "files.txt")) as listing:
         for line in listing.read().splitlines():
@@ -390,19 +478,6 @@ def test_loading(server, site):
             if not path.endswith(".mp3"):
                 total += int(size)
     whole = "%.1f" % (total / 1e6)
-    with browser.Browser() as page:
-        page.run_on_every_document(
-            "window.statusLines = [];"
-            "new MutationObserver(() => {"
-            "  const line = document.getElementById('status');"
-            "  if (line) { statusLines.push(line.textContent); }"
-            "}).observe(document, {subtree: true, childList: true, characterData: true});"
-        )
-        page.navigate(base_url(server))
-        ready = page.wait_for(
-            "document.getElementById('status').textContent === 'click to start'", 120
-        )
-        lines = page.evaluate("statusLines") or []
     counts = [line.split() for line in lines if line.startswith("Loading ")]
     shapes = all(
         len(c) == 5 and c[2] == "of" and c[4] == "MB" and c[3] == whole for c in counts
@@ -467,64 +542,59 @@ CLOCK = (
 )
 
 
-def test_music_clock(site):
+def test_music_clock(page, site):
     """The show's clock waits for music that starts late or stalls."""
     # About four seconds of the soundtrack (256 kbit/s) before it stalls.
     held = HeldMusic(site, 140000)
     try:
-        with browser.Browser() as page:
-            page.navigate(base_url(held.server))
-            page.wait_for("document.getElementById('status').textContent === 'click to start'", 120)
-            page.click(640, 480)
-            page.wait_for("document.getElementById('music')", 30)
-            time.sleep(1.5)
-            before = page.evaluate(CLOCK)
-            check(
-                before["show"] == 0 and before["music"] == 0,
-                f"while the music has not started the show's clock stands at 0: {before}",
-            )
-            held.start.set()
-            page.wait_for(f"{CLOCK}.music > 1.5", 60)
-            samples = []
-            for _ in range(3):
-                samples.append(page.evaluate(CLOCK))
-                time.sleep(0.3)
-            check(
-                all(0 < s["show"] <= s["music"] + FRAME and s["music"] - s["show"] < 1.0 for s in samples),
-                f"while the music plays the clock follows it, never a frame ahead: "
-                f"{[(round(s['show'], 3), round(s['music'], 3)) for s in samples]}",
-            )
-            # The music runs out of data: its position stops for good.
-            stalled = page.wait_for(
-                f"(() => {{ const c = {CLOCK}; return c.music > 3 && c.ready < 3 ? c : null; }})()", 60
-            )
-            time.sleep(1.0)
-            later = page.evaluate(CLOCK)
-            check(
-                stalled is not None
-                and later["music"] == stalled["music"]
-                and later["show"] <= later["music"] + FRAME
-                and later["show"] >= later["music"] - 0.5,
-                f"while the music waits for data the clock waits with it: {stalled} then {later}",
-            )
-            held.rest.set()
-            resumed = page.wait_for(
-                f"(() => {{ const c = {CLOCK}; return c.show > {later['music']} + 0.5 ? c : null; }})()", 60
-            )
-            check(
-                resumed is not None and resumed["show"] <= resumed["music"] + FRAME,
-                f"with the data there the clock goes on with the music: {resumed}",
-            )
-            check(
-                resumed is not None and resumed["lead"] <= FRAME,
-                f"the clock was never a frame ahead of the music at any pass: "
-                f"{resumed and resumed['lead'] * 1000:.2f} ms at most",
-            )
-            page.call(
-                "Input.dispatchKeyEvent",
-                {"type": "keyDown", "key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27},
-                session=True,
-            )
+        page.navigate(base_url(held.server))
+        page.wait_for("document.getElementById('status').textContent === 'click to start'", 120)
+        page.click(640, 480)
+        page.wait_for("document.getElementById('music')", 30)
+        time.sleep(1.5)
+        before = page.evaluate(CLOCK)
+        check(
+            before["show"] == 0 and before["music"] == 0,
+            f"while the music has not started the show's clock stands at 0: {before}",
+        )
+        held.start.set()
+        page.wait_for(f"{CLOCK}.music > 1.5", 60)
+        samples = []
+        for _ in range(3):
+            samples.append(page.evaluate(CLOCK))
+            time.sleep(0.3)
+        check(
+            all(0 < s["show"] <= s["music"] + FRAME and s["music"] - s["show"] < 1.0 for s in samples),
+            f"while the music plays the clock follows it, never a frame ahead: "
+            f"{[(round(s['show'], 3), round(s['music'], 3)) for s in samples]}",
+        )
+        # The music runs out of data: its position stops for good.
+        stalled = page.wait_for(
+            f"(() => {{ const c = {CLOCK}; return c.music > 3 && c.ready < 3 ? c : null; }})()", 60
+        )
+        time.sleep(1.0)
+        later = page.evaluate(CLOCK)
+        check(
+            stalled is not None
+            and later["music"] == stalled["music"]
+            and later["show"] <= later["music"] + FRAME
+            and later["show"] >= later["music"] - 0.5,
+            f"while the music waits for data the clock waits with it: {stalled} then {later}",
+        )
+        held.rest.set()
+        resumed = page.wait_for(
+            f"(() => {{ const c = {CLOCK}; return c.show > {later['music']} + 0.5 ? c : null; }})()", 60
+        )
+        check(
+            resumed is not None and resumed["show"] <= resumed["music"] + FRAME,
+            f"with the data there the clock goes on with the music: {resumed}",
+        )
+        check(
+            resumed is not None and resumed["lead"] <= FRAME,
+            f"the clock was never a frame ahead of the music at any pass: "
+            f"{resumed and resumed['lead'] * 1000:.2f} ms at most",
+        )
+        page.press_escape()
     finally:
         held.close()
 
@@ -545,54 +615,19 @@ def data_files(folder):
     )
 
 
-def test_own_folder(server, capture, data, natives, work):
-    """A chosen folder with the logo painted over plays the chosen picture."""
+OWN_SECONDS = 3.5
+
+
+def make_own_files(data, work):
+    """The viewer's own files: a copy of the data folder with the logo painted
+    over (work/own/mydata), and a zip of the data, one folder inside it,
+    without textures/001H.tga; returns their paths."""
     own = os.path.join(work, "own", "mydata")
     shutil.copytree(data, own)
     logo = os.path.join(own, "textures", "zembrit.tga")
     with open(logo, "rb") as tga:
         width, height = struct.unpack("<HH", tga.read(18)[12:16])
     write_plain_tga(logo, width, height, (40, 200, 90))
-    seconds = 5.0
-    expected = native_frames(capture, own, [seconds], os.path.join(work, "native-own"))[seconds]
-    _, _, mean_limit, share_limit = next(t for t in FRAME_TOLERANCES if t[0] == seconds)
-    with browser.Browser() as page:
-        page.navigate(base_url(server) + f"?at={seconds}")
-        page.set_input_files("#folder-input", [own])
-        title = page.wait_for(
-            "window.tessalineData === 'mydata' && (document.title.startsWith('frame')"
-            " || document.title === 'Error') ? document.title : ''",
-            SHOW_TIMEOUT,
-            poll=1.0,
-        )
-        chosen = page.evaluate("document.getElementById('chosen').textContent")
-        check(
-            title == "frame " + frame_name(seconds),
-            f"a chosen folder plays to the asked time (title {title!r}, {chosen!r})",
-        )
-        picture = web_frame(page, seconds)
-        if len(picture) != len(expected):
-            check(False, "the frame of the chosen folder is in the page")
-            return
-        frames.write_ppm(os.path.join(work, "web-own.ppm"), picture)
-        mean, share = frames.difference(picture, expected)
-        check(
-            mean <= mean_limit and share <= share_limit,
-            f"the chosen folder's frame at {seconds} s matches the native capture of that folder: "
-            f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
-        )
-        mean, share = frames.difference(picture, natives[seconds])
-        check(
-            mean > mean_limit or share > share_limit,
-            f"… and shows the changed logo, not the site's: against the site's frame mean "
-            f"{mean:.2f}, far pixels {100 * share:.2f} %",
-        )
-        messages = bad_messages(page, ENGINES["chromium"])
-        check(not messages, f"no console error or warning with chosen files: {messages[:5]}")
-
-
-def test_own_zip_missing_file(server, data, work):
-    """A chosen zip without one texture shows the reader's message."""
     path = os.path.join(work, "tessaline-set.zip")
     with zipfile.ZipFile(path, "w") as archive:
         for name in data_files(data):
@@ -601,18 +636,61 @@ def test_own_zip_missing_file(server, data, work):
             # Pictures stored, the rest deflated: both kinds of entry.
             kind = zipfile.ZIP_STORED if name.endswith(".tga") else zipfile.ZIP_DEFLATED
             archive.write(os.path.join(data, name), "tessaline-data/" + name, compress_type=kind)
-    with browser.Browser() as page:
-        page.navigate(base_url(server))
-        page.set_input_files("#zip-input", [path])
-        shown = page.wait_for(
-            "window.tessalineData && !document.getElementById('error').classList.contains('hidden')"
-            " ? [tessalineData, document.getElementById('error').textContent] : null",
-            120,
-        )
-        check(
-            shown == ["tessaline-set.zip/tessaline-data", "Error opening textures/001H.tga"],
-            f"a chosen zip lacking a file shows the program's message: {shown}",
-        )
+    return own, path
+
+
+def test_own_files(page, server, own, zip_path, expected, natives, work):
+    """Files the viewer chooses in one ?at= load (each choice starts a fresh
+    copy of the program): a zip that lacks a texture shows the reader's
+    message; then a folder with the logo painted over plays the chosen
+    picture, as the native capture of that folder (expected, a future)
+    draws it."""
+    seconds = OWN_SECONDS
+    page.navigate(base_url(server) + f"?at={seconds}")
+    page.set_input_files("#zip-input", [zip_path])
+    shown = page.wait_for(
+        "window.tessalineData && !document.getElementById('error').classList.contains('hidden')"
+        " ? [tessalineData, document.getElementById('error').textContent] : null",
+        120,
+    )
+    check(
+        shown == ["tessaline-set.zip/tessaline-data", "Error opening textures/001H.tga"],
+        f"a chosen zip lacking a file shows the program's message: {shown}",
+    )
+    since = len(page.messages)
+    page.set_input_files("#folder-input", [own])
+    title = page.wait_for(
+        "window.tessalineData === 'mydata' && (document.title.startsWith('frame')"
+        " || document.title === 'Error') ? document.title : ''",
+        SHOW_TIMEOUT,
+        poll=1.0,
+    )
+    chosen = page.evaluate("document.getElementById('chosen').textContent")
+    check(
+        title == "frame " + frame_name(seconds),
+        f"a chosen folder plays to the asked time (title {title!r}, {chosen!r})",
+    )
+    picture = web_frame(page, seconds)
+    expected = expected.result()[seconds]
+    if len(picture) != len(expected):
+        check(False, "the frame of the chosen folder is in the page")
+        return
+    frames.write_ppm(os.path.join(work, "web-own.ppm"), picture)
+    limits = limits_at(ENGINES["chromium"], seconds)
+    mean, share = frames.difference(picture, expected)
+    check(
+        mean <= limits[0] and share <= limits[1],
+        f"the chosen folder's frame at {seconds} s matches the native capture of that folder: "
+        f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
+    )
+    mean, share = frames.difference(picture, natives.result()[seconds])
+    check(
+        mean > limits[0] or share > limits[1],
+        f"… and shows the changed logo, not the site's: against the site's frame mean "
+        f"{mean:.2f}, far pixels {100 * share:.2f} %",
+    )
+    messages = bad_messages(page, ENGINES["chromium"], since)
+    check(not messages, f"no console error or warning with the chosen folder: {messages[:5]}")
 
 
 def zip_of(entries):
@@ -709,24 +787,24 @@ DATA_ROOTS = [
 ]
 
 
-def test_zip_reader_and_data_root(server):
-    with browser.Browser() as page:
-        page.navigate(base_url(server))
-        page.wait_for("window.TessalineZip && window.tessalineDataRoot", 60)
-        for case, raw, expected in zip_cases():
-            result = page.evaluate(f"{READ_ZIP}({json.dumps(base64.b64encode(raw).decode())})")
-            if isinstance(expected, dict):
-                got = {k: base64.b64decode(v) for k, v in result.get("files", {}).items()}
-                check(got == expected, f"zip reader, {case}: {sorted(got)} {result.get('error', '')}")
-            else:
-                check(expected in result.get("error", ""), f"zip reader, {case}: {result}")
-        for paths, expected in DATA_ROOTS:
-            result = page.evaluate(
-                f"(() => {{ try {{ return tessalineDataRoot({json.dumps(paths)}); }}"
-                f" catch (error) {{ return 'error: ' + error.message; }} }})()"
-            )
-            good = result == expected if not expected or expected.endswith("/") else expected in result
-            check(good, f"data folder among {paths}: {result!r}")
+def check_zip_reader_and_data_root(page):
+    """The page's zip reader and its choice of the data folder, called on
+    small cases in a loaded page (they start no copy of the program)."""
+    page.wait_for("window.TessalineZip && window.tessalineDataRoot", 60)
+    for case, raw, expected in zip_cases():
+        result = page.evaluate(f"{READ_ZIP}({json.dumps(base64.b64encode(raw).decode())})")
+        if isinstance(expected, dict):
+            got = {k: base64.b64decode(v) for k, v in result.get("files", {}).items()}
+            check(got == expected, f"zip reader, {case}: {sorted(got)} {result.get('error', '')}")
+        else:
+            check(expected in result.get("error", ""), f"zip reader, {case}: {result}")
+    for paths, expected in DATA_ROOTS:
+        result = page.evaluate(
+            f"(() => {{ try {{ return tessalineDataRoot({json.dumps(paths)}); }}"
+            f" catch (error) {{ return 'error: ' + error.message; }} }})()"
+        )
+        good = result == expected if not expected or expected.endswith("/") else expected in result
+        check(good, f"data folder among {paths}: {result!r}")
 
 
 def mp3_seconds(path):
@@ -739,14 +817,27 @@ def mp3_seconds(path):
     return float(result.stdout.strip())
 
 
-def test_audio(engine, server, data):
+def test_page_start(engine, page, site, data):
+    """One load of the site, before and after the click. In Chromium the
+    status line counts the megabytes loaded, and the page's zip reader and
+    its choice of the data folder are tried on small cases before the click.
+    After the click the audio element holds the soundtrack's whole length
+    and plays, and Escape ends the show and the sound. The site is served
+    on a server of its own, so that nothing comes from the browser's cache."""
     length = mp3_seconds(os.path.join(data, "music", "velt2002.mp3"))
-    with engine.open() as page:
+    server = serve(site)
+    try:
+        since = len(page.messages)
+        watcher = page.run_on_every_document(STATUS_LINES) if engine.name == "chromium" else None
         page.navigate(base_url(server))
         ready = page.wait_for(
             "document.getElementById('status').textContent === 'click to start'", 120
         )
         check(bool(ready), "the page shows 'click to start' and waits for a click")
+        if watcher is not None:
+            page.stop_running_on_every_document(watcher)
+            check_loading_lines(page.evaluate("statusLines") or [], ready, site)
+            check_zip_reader_and_data_root(page)
         page.click(640, 480)
         duration = page.wait_for(
             "(() => { const a = document.getElementById('music');"
@@ -767,8 +858,39 @@ def test_audio(engine, server, data):
         page.press_escape()
         stopped = page.wait_for("document.getElementById('music').paused", 30)
         check(bool(stopped), "Escape ends the show and its sound")
-        messages = bad_messages(page, engine)
-        check(not messages, f"no console error or warning while playing: {messages[:5]}")
+        messages = bad_messages(page, engine, since)
+        check(
+            not messages,
+            f"no console error or warning while loading and playing: {messages[:5]}",
+        )
+    finally:
+        server.shutdown()
+
+
+def run_engine(engine, site, data, server, natives, work):
+    """Every test in one browser of the engine. The light tests come first,
+    while the native frames the later ones need are still being captured."""
+    Running.engine = engine.name
+    started = time.monotonic()
+    engine_work = os.path.join(work, engine.name)
+    os.mkdir(engine_work)
+    with engine.open() as page:
+        test_missing_file(engine, page, site, engine_work)
+        test_page_start(engine, page, site, data)
+        if engine.name == "chromium":
+            # The music held back by the test's server, and the page's file
+            # chooser, are driven through Chromium's DevTools protocol.
+            test_music_clock(page, site)
+        test_height(engine, page, server, natives.height)
+        if engine.name == "chromium":
+            test_own_files(page, server, *natives.own_files, natives.own, natives.show, engine_work)
+        test_omissions(engine, page, server, natives.show)
+        test_npot_textures(
+            engine, page, natives.npot_server, natives.npot, natives.show, engine_work
+        )
+        test_frames(engine, page, server, natives.show, engine_work)
+        loads = page.loads
+    say(f"{loads} page loads in {time.monotonic() - started:.0f} s")
 
 
 def main():
@@ -784,33 +906,38 @@ def main():
     engines = [ENGINES[name] for name in arguments.engine or ("chromium", "firefox")]
     work = tempfile.mkdtemp(prefix="tessaline-web-test-")
     server = serve(site)
+    capturing = NativeFrames(capture, work)
+    npot_server = None
     try:
-        natives = native_frames(
-            capture, data, sorted({t for t, *_ in FRAME_TOLERANCES}), os.path.join(work, "native")
+        # The native frames in the order the engines' tests need them.
+        natives = argparse.Namespace()
+        natives.height = capturing.frames(data, [HEIGHT_SECONDS], "native-960", height=960)
+        if any(engine.name == "chromium" for engine in engines):
+            natives.own_files = make_own_files(data, work)
+            natives.own = capturing.frames(natives.own_files[0], [OWN_SECONDS], "native-own")
+        natives.show = capturing.frames(
+            data, sorted({t for t, *_ in FRAME_TOLERANCES}), "native"
         )
-        expected_960 = native_960(capture, data, work)
-        for engine in engines:
-            print(f"-- in {engine.name}", flush=True)
-            started = time.monotonic()
-            engine_work = os.path.join(work, engine.name)
-            os.mkdir(engine_work)
-            test_missing_file(engine, site, engine_work)
-            if engine.name == "chromium":
-                # The page's file chooser, its loading line and its music
-                # clock are driven through Chromium's DevTools protocol.
-                test_loading(server, site)
-                test_music_clock(site)
-                test_zip_reader_and_data_root(server)
-                test_own_zip_missing_file(server, data, engine_work)
-                test_own_folder(server, capture, data, natives, engine_work)
-            test_audio(engine, server, data)
-            test_height(engine, server, expected_960)
-            test_omissions(engine, server, natives)
-            test_npot_level(engine, site, capture, data, natives, engine_work)
-            test_frames(engine, server, natives, engine_work)
-            print(f"-- {engine.name}: {time.monotonic() - started:.0f} s", flush=True)
+        npot_data, npot_site = make_npot_copies(site, data, work)
+        natives.npot = capturing.frames(
+            npot_data, [NPOT_LOGO_SECONDS, NPOT_SECONDS], "native-npot"
+        )
+        natives.npot_server = npot_server = serve(npot_site)
+        # The engines side by side: one page keeps a little over one core
+        # busy (the page's program, then the browser's WebGL), so two use
+        # the two cores better than one after the other.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(engines)) as pool:
+            runs = [
+                pool.submit(run_engine, engine, site, data, server, natives, work)
+                for engine in engines
+            ]
+            for run in runs:
+                run.result()
     finally:
+        capturing.close()
         server.shutdown()
+        if npot_server:
+            npot_server.shutdown()
     if Failures:
         print(f"web tests: {len(Failures)} failed; pictures in {work}")
         return 1
