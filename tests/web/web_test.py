@@ -32,14 +32,16 @@ engine's tolerances and its own harmless console messages. Tests:
   the show's folders) that lacks a file shows the program's message; the
   page's zip reader and its choice of the data folder, on small cases.
 
-Each engine runs in one browser process that opens one address after
-another, and a page load serves every check that its address allows: the
-frames of every scene and the console through the whole show come from one
-run of the virtual clock; the loading line, the zip reader and the audio
-from one load of the site; the chosen zip and the chosen folder from one
-?at= load. Only an effect left out, another picture height or other data
-needs a load of its own. The native reference frames are captured on a
-thread of their own while the browsers play.
+A page load serves every check its address allows: the frames of every
+scene and the console through the whole show come from one run of the
+virtual clock; the loading line, the zip reader and the audio from one load
+of the site; the chosen zip and the chosen folder from one ?at= load; the
+NPOT textures' two frames from one. Only an effect left out, another picture
+height or other data needs a load of its own, and it plays the show only up
+to the earliest frame that shows what it checks. The tests run on LANES
+threads at once, each with at most one browser of each engine, which opens
+one address after another; the native reference frames are captured on a
+thread of their own meanwhile.
 """
 
 import argparse
@@ -117,6 +119,9 @@ OMISSIONS = [
     ("sphereflip", 24.0, "the sky spheres' texture the right way up"),
 ]
 
+# Where the titles end and the object scene starts (seconds).
+TITLES_END = 23.0
+
 # The copy of the site with textures whose sides are not powers of two: the
 # level's (npot_level.py) and the titles' logo, at NPOT_LOGO_SIDES. Its frames
 # of the logo and of the level are compared with the native capture of the
@@ -128,6 +133,11 @@ NPOT_LOGO = os.path.join("textures", "zembrit.tga")
 NPOT_LOGO_SIDES = (480, 240)
 NPOT_LOGO_SECONDS = 3.5
 NPOT_SECONDS = 72.5
+
+# Pages played at once, each in a browser of its own: one page keeps more
+# than one of the two cores busy only part of the time (the page's program,
+# then the browser's WebGL), so two at once use the cores better.
+LANES = 2
 
 # How long the page may take to play the whole show (software WebGL is slow).
 SHOW_TIMEOUT = 30 * 60
@@ -217,6 +227,22 @@ class NativeFrames:
         self.pool.shutdown(cancel_futures=True)
 
 
+class ShowFrames:
+    """The native frames of the show's data at the times of FRAME_TOLERANCES:
+    the titles' first one in a short capture of its own, as the light tests
+    that come first need it, then all of them."""
+
+    def __init__(self, capturing, data):
+        times = sorted({t for t, *_ in FRAME_TOLERANCES})
+        self.first = capturing.frames(data, times[:1], "native-first")
+        self.all = capturing.frames(data, times, "native")
+
+    def at(self, seconds):
+        """The frame at seconds (RGB bytes), once it is captured."""
+        first = self.first.result()
+        return first[seconds] if seconds in first else self.all.result()[seconds]
+
+
 # Chromium's note that a synchronous pixel read waited for the GPU: the
 # feedback cubes read the picture back every frame by design.
 BENIGN = ("GPU stall due to ReadPixels",)
@@ -237,11 +263,12 @@ ENGINES = {
 }
 
 
-def bad_messages(page, engine, since):
-    """The page's errors and warnings from message number since on."""
+def bad_messages(page, engine, since, until=None):
+    """The page's errors and warnings from message number since on (up to
+    until)."""
     return [
         m
-        for m in page.messages[since:]
+        for m in page.messages[since:until]
         if m[1] in ("error", "warning") and not any(b in m[2] for b in engine.benign)
     ]
 
@@ -275,7 +302,8 @@ def play_to(page, url, seconds, what):
 
 def test_frames(engine, page, server, natives, work):
     """One run of the virtual clock through the whole show: every frame of
-    FRAME_TOLERANCES against the native one, and the console on the way."""
+    FRAME_TOLERANCES against the native one (natives: ShowFrames), and the
+    console on the way."""
     times = [t for t, *_ in engine.tolerances]
     since = len(page.messages)
     page.navigate(base_url(server) + "?at=" + ",".join(map(str, times)) + ",end")
@@ -289,14 +317,13 @@ def test_frames(engine, page, server, natives, work):
         f"the page plays the whole show to its end on the virtual clock in {seconds:.0f} s "
         f"(title {title!r})",
     )
-    expected = natives.result()
     for seconds_at, scene, mean_limit, share_limit in engine.tolerances:
         picture = web_frame(page, seconds_at)
         if len(picture) != frames.WIDTH * frames.HEIGHT * 3:
             check(False, f"frame at {seconds_at} s ({scene}) is in the page")
             continue
         frames.write_ppm(os.path.join(work, f"web-{frame_name(seconds_at)}.ppm"), picture)
-        within, words = compare(picture, expected[seconds_at], (mean_limit, share_limit))
+        within, words = compare(picture, natives.at(seconds_at), (mean_limit, share_limit))
         check(within, f"{scene} at {seconds_at} s: {words}")
     messages = bad_messages(page, engine, since)
     check(not messages, f"no console error or warning through the whole show: {messages[:5]}")
@@ -350,20 +377,19 @@ def test_height(engine, page, server, expected):
     )
 
 
-def test_omissions(engine, page, server, natives):
-    """Each effect left out (a load each: the page leaves out one at a time)
-    spoils its frame beyond the tolerance there."""
-    for omit, seconds, effect in OMISSIONS:
-        query = f"?at={seconds}&omit={omit}"
-        if not play_to(page, base_url(server) + query, seconds, f"?omit={omit}"):
-            continue
-        mean, share = frames.difference(web_frame(page, seconds), natives.result()[seconds])
-        limits = limits_at(engine, seconds)
-        check(
-            mean > limits[0] or share > limits[1],
-            f"without {effect} (?omit={omit}) the frame at {seconds} s is caught: "
-            f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
-        )
+def test_omission(engine, page, server, natives, omit, seconds, effect):
+    """The effect left out (the page leaves out one a load) spoils its frame
+    beyond the tolerance there."""
+    query = f"?at={seconds}&omit={omit}"
+    if not play_to(page, base_url(server) + query, seconds, f"?omit={omit}"):
+        return
+    mean, share = frames.difference(web_frame(page, seconds), natives.at(seconds))
+    limits = limits_at(engine, seconds)
+    check(
+        mean > limits[0] or share > limits[1],
+        f"without {effect} (?omit={omit}) the frame at {seconds} s is caught: "
+        f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
+    )
 
 
 def make_npot_copies(site, data, work):
@@ -416,7 +442,7 @@ def test_npot_textures(engine, page, server, native, natives, work):
     # The fixture moves the native frame of the level beyond the closest
     # engine's limits.
     mean_limit, share_limit = next((m, s) for t, _, m, s in FRAME_TOLERANCES if t == NPOT_SECONDS)
-    mean, share = frames.difference(native[NPOT_SECONDS], natives.result()[NPOT_SECONDS])
+    mean, share = frames.difference(native[NPOT_SECONDS], natives.at(NPOT_SECONDS))
     check(
         mean > mean_limit or share > share_limit,
         f"the level's NPOT textures are in view at {NPOT_SECONDS} s: the native frame moves "
@@ -550,7 +576,7 @@ def test_music_clock(page, site):
         page.navigate(base_url(held.server))
         page.wait_for("document.getElementById('status').textContent === 'click to start'", 120)
         page.click(640, 480)
-        page.wait_for("document.getElementById('music')", 30)
+        page.wait_for("!!document.getElementById('music')", 30)
         time.sleep(1.5)
         before = page.evaluate(CLOCK)
         check(
@@ -646,7 +672,9 @@ def test_own_files(page, server, own, zip_path, expected, natives, work):
     picture, as the native capture of that folder (expected, a future)
     draws it."""
     seconds = OWN_SECONDS
+    loaded = len(page.messages)
     page.navigate(base_url(server) + f"?at={seconds}")
+    chose_zip = len(page.messages)
     page.set_input_files("#zip-input", [zip_path])
     shown = page.wait_for(
         "window.tessalineData && !document.getElementById('error').classList.contains('hidden')"
@@ -657,6 +685,8 @@ def test_own_files(page, server, own, zip_path, expected, natives, work):
         shown == ["tessaline-set.zip/tessaline-data", "Error opening textures/001H.tga"],
         f"a chosen zip lacking a file shows the program's message: {shown}",
     )
+    # The copy on the zip reports the missing file on the console as well;
+    # the messages before it and after the folder is chosen are looked at.
     since = len(page.messages)
     page.set_input_files("#folder-input", [own])
     title = page.wait_for(
@@ -683,13 +713,14 @@ def test_own_files(page, server, own, zip_path, expected, natives, work):
         f"the chosen folder's frame at {seconds} s matches the native capture of that folder: "
         f"mean {mean:.2f}, far pixels {100 * share:.2f} %",
     )
-    mean, share = frames.difference(picture, natives.result()[seconds])
+    mean, share = frames.difference(picture, natives.at(seconds))
     check(
         mean > limits[0] or share > limits[1],
         f"… and shows the changed logo, not the site's: against the site's frame mean "
         f"{mean:.2f}, far pixels {100 * share:.2f} %",
     )
-    messages = bad_messages(page, ENGINES["chromium"], since)
+    chromium = ENGINES["chromium"]
+    messages = bad_messages(page, chromium, loaded, chose_zip) + bad_messages(page, chromium, since)
     check(not messages, f"no console error or warning with the chosen folder: {messages[:5]}")
 
 
@@ -790,7 +821,8 @@ DATA_ROOTS = [
 def check_zip_reader_and_data_root(page):
     """The page's zip reader and its choice of the data folder, called on
     small cases in a loaded page (they start no copy of the program)."""
-    page.wait_for("window.TessalineZip && window.tessalineDataRoot", 60)
+    # A function is no value the driver hands back: ask whether both are there.
+    page.wait_for("!!(window.TessalineZip && window.tessalineDataRoot)", 60)
     for case, raw, expected in zip_cases():
         result = page.evaluate(f"{READ_ZIP}({json.dumps(base64.b64encode(raw).decode())})")
         if isinstance(expected, dict):
@@ -867,30 +899,108 @@ def test_page_start(engine, page, site, data):
         server.shutdown()
 
 
-def run_engine(engine, site, data, server, natives, work):
-    """Every test in one browser of the engine. The light tests come first,
-    while the native frames the later ones need are still being captured."""
-    Running.engine = engine.name
-    started = time.monotonic()
-    engine_work = os.path.join(work, engine.name)
-    os.mkdir(engine_work)
-    with engine.open() as page:
-        test_missing_file(engine, page, site, engine_work)
-        test_page_start(engine, page, site, data)
-        if engine.name == "chromium":
-            # The music held back by the test's server, and the page's file
-            # chooser, are driven through Chromium's DevTools protocol.
-            test_music_clock(page, site)
-        test_height(engine, page, server, natives.height)
-        if engine.name == "chromium":
-            test_own_files(page, server, *natives.own_files, natives.own, natives.show, engine_work)
-        test_omissions(engine, page, server, natives.show)
-        test_npot_textures(
-            engine, page, natives.npot_server, natives.npot, natives.show, engine_work
+# One test of one engine: run(page) runs it in a page of that engine.
+Job = collections.namedtuple("Job", "engine name run")
+
+
+def engine_jobs(engine, site, data, server, natives, work):
+    """The engine's tests, in the order they are started: the light ones
+    first, while the native frames are still being captured, then the
+    longest first (the whole show, then those that play to the level, then
+    into the object scene)."""
+    os.mkdir(work)
+    jobs = [
+        Job(engine, "missing file", lambda page: test_missing_file(engine, page, site, work)),
+        Job(engine, "loading and audio", lambda page: test_page_start(engine, page, site, data)),
+    ]
+    if engine.name == "chromium":
+        # The music held back by the test's server, and the page's file
+        # chooser, are driven through Chromium's DevTools protocol.
+        jobs += [
+            Job(engine, "music clock", lambda page: test_music_clock(page, site)),
+            Job(
+                engine,
+                "own files",
+                lambda page: test_own_files(
+                    page, server, *natives.own_files, natives.own, natives.show, work
+                ),
+            ),
+        ]
+    jobs.append(
+        Job(engine, "heights", lambda page: test_height(engine, page, server, natives.height))
+    )
+
+    def omission(omit, seconds, effect):
+        return Job(
+            engine,
+            f"omit={omit}",
+            lambda page: test_omission(engine, page, server, natives.show, omit, seconds, effect),
         )
-        test_frames(engine, page, server, natives.show, engine_work)
-        loads = page.loads
-    say(f"{loads} page loads in {time.monotonic() - started:.0f} s")
+
+    # The omissions whose frames are in the titles play a few seconds of the
+    # show; the others play into the object scene or to the level.
+    by_time = sorted(OMISSIONS, key=lambda row: row[1])
+    jobs += [omission(*row) for row in by_time if row[1] < TITLES_END]
+    jobs += [
+        Job(
+            engine,
+            "whole show",
+            lambda page: test_frames(engine, page, server, natives.show, work),
+        ),
+        Job(
+            engine,
+            "NPOT textures",
+            lambda page: test_npot_textures(
+                engine, page, natives.npot_server, natives.npot, natives.show, work
+            ),
+        ),
+    ]
+    jobs += [omission(*row) for row in reversed(by_time) if row[1] >= TITLES_END]
+    return jobs
+
+
+def run_jobs(queues):
+    """Runs the engines' jobs (queues: engine name to a deque of Jobs) on
+    LANES threads. Each thread keeps at most one browser of each engine open
+    through the run; it takes the next job of its own engine while there is
+    one, then helps with another engine's. Returns the page loads of each
+    engine."""
+    names = list(queues)
+    lock = threading.Lock()
+    loads = collections.Counter()
+    stopped = threading.Event()  # a job has raised: no more are started
+
+    def next_job(own):
+        with lock:
+            for name in [own] + names:
+                if queues[name] and not stopped.is_set():
+                    return queues[name].popleft()
+        return None
+
+    def lane(number, own):
+        pages = {}
+        try:
+            while (job := next_job(own)) is not None:
+                Running.engine = job.engine.name
+                started = time.monotonic()
+                if job.engine.name not in pages:
+                    pages[job.engine.name] = job.engine.open()
+                job.run(pages[job.engine.name])
+                say(f"-- {job.name}: {time.monotonic() - started:.0f} s (thread {number})")
+        except BaseException:
+            stopped.set()
+            raise
+        finally:
+            for name, page in pages.items():
+                with lock:
+                    loads[name] += page.loads
+                page.close()
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=LANES) as pool:
+        lanes = [pool.submit(lane, n + 1, names[n % len(names)]) for n in range(LANES)]
+        for one in lanes:
+            one.result()
+    return loads
 
 
 def main():
@@ -915,24 +1025,23 @@ def main():
         if any(engine.name == "chromium" for engine in engines):
             natives.own_files = make_own_files(data, work)
             natives.own = capturing.frames(natives.own_files[0], [OWN_SECONDS], "native-own")
-        natives.show = capturing.frames(
-            data, sorted({t for t, *_ in FRAME_TOLERANCES}), "native"
-        )
+        natives.show = ShowFrames(capturing, data)
         npot_data, npot_site = make_npot_copies(site, data, work)
         natives.npot = capturing.frames(
             npot_data, [NPOT_LOGO_SECONDS, NPOT_SECONDS], "native-npot"
         )
         natives.npot_server = npot_server = serve(npot_site)
-        # The engines side by side: one page keeps a little over one core
-        # busy (the page's program, then the browser's WebGL), so two use
-        # the two cores better than one after the other.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(engines)) as pool:
-            runs = [
-                pool.submit(run_engine, engine, site, data, server, natives, work)
-                for engine in engines
-            ]
-            for run in runs:
-                run.result()
+        queues = {
+            engine.name: collections.deque(
+                engine_jobs(engine, site, data, server, natives, os.path.join(work, engine.name))
+            )
+            for engine in engines
+        }
+        started = time.monotonic()
+        loads = run_jobs(queues)
+        for name, count in loads.items():
+            print(f"{name}: {count} page loads", flush=True)
+        print(f"browsers: {time.monotonic() - started:.0f} s", flush=True)
     finally:
         capturing.close()
         server.shutdown()
