@@ -10,15 +10,28 @@
 #include <initializer_list>
 
 static PlatformSurface Surface;
+// Started for a tool that shows and plays nothing (PlatformInit).
+static bool Headless;
+
+#ifdef _WIN32
+// SDL's off-screen driver needs EGL, which Windows lacks: there a headless
+// run keeps its context in a hidden window of the usual driver.
+static constexpr bool HasOffscreenDriver = false;
+#else
+static constexpr bool HasOffscreenDriver = true;
+#endif
 static PresentHook CurrentPresentHook;
 static void* PresentHookUser;
 static PresentHook CurrentContextEndHook;
 static void* ContextEndHookUser;
 
 bool PlatformInit(bool headless) {
+    Headless = headless;
     if (headless) {
         // Nothing is shown or heard: no display server, no sound device.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        if (HasOffscreenDriver) {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        }
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     }
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -42,7 +55,8 @@ DeviceContextHandle CreatePlatformWindow(const char* title, int x, int y, int wi
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SetSdlContextAttributes();
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    bool hidden = Headless && !HasOffscreenDriver;
+    Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (fullScreen) {
         // Made at the desktop's size too: without a window manager the
         // full-screen request alone leaves the window at its first size.
@@ -55,7 +69,9 @@ DeviceContextHandle CreatePlatformWindow(const char* title, int x, int y, int wi
     if (Surface.window == nullptr) {
         return nullptr;
     }
-    SDL_RaiseWindow(Surface.window);
+    if (!hidden) {
+        SDL_RaiseWindow(Surface.window);
+    }
     return &Surface;
 }
 
@@ -141,9 +157,10 @@ int64_t ReadPlatformCounterFrequency() {
 }
 
 bool ShowErrorBox(const char* title, const char* message) {
-    // The off-screen and dummy drivers have nobody to show a box to.
+    // A headless tool, and the off-screen and dummy drivers, have nobody to
+    // show a box to: the tools' messages go to their console.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+    if (Headless || driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
         std::strcmp(driver, "dummy") == 0) {
         return false;
     }

@@ -3,7 +3,7 @@
 // capture tool's ffmpeg) through the system's command line.
 //
 // One source a system: system_posix.cpp for Linux and the other POSIX
-// systems; Windows will have its own. No state, but for one setting: once
+// systems, system_windows.cpp for Windows. No state, but for one setting: once
 // OpenWritePipe has run, a write to a command that has quit fails with an
 // error instead of ending this process. Every message built from these is
 // the caller's; a command's end is told as the end of a sentence.
@@ -21,9 +21,13 @@ std::string RunningProgramPath();
 // kilobytes; 0 when the system does not say.
 int64_t ReadPeakMemoryKb();
 
-// True when a folder of the PATH holds an executable file called name (an
-// empty entry is the working directory, as the shell reads it).
-bool FindProgramOnPath(const std::string& name);
+// The absolute path of the program a command line would run by name: the
+// first executable file called name in a folder of the PATH (an empty entry
+// is the working directory, as the shell reads it). On Windows the running
+// program's own folder comes first, then the working directory, and a name
+// without an extension also matches name.exe and the PATHEXT list. Empty when
+// there is none.
+std::string FindProgram(const std::string& name);
 
 // text as one word of a command line: the shell passes it on unchanged,
 // spaces, quotes and all.

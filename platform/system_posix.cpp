@@ -23,7 +23,7 @@ int64_t ReadPeakMemoryKb() {
     return usage.ru_maxrss; // kilobytes on Linux
 }
 
-bool FindProgramOnPath(const std::string& name) {
+std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string list = path != nullptr ? path : "";
     size_t begin = 0;
@@ -33,10 +33,12 @@ bool FindProgramOnPath(const std::string& name) {
             list.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin);
         std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
+            std::error_code error;
+            std::filesystem::path absolute = std::filesystem::absolute(candidate, error);
+            return error ? candidate : absolute.lexically_normal().string();
         }
         if (colon == std::string::npos) {
-            return false;
+            return std::string();
         }
         begin = colon + 1;
     }

@@ -99,17 +99,17 @@ TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {
     const std::string savedPath = saved != nullptr ? saved : "";
     const fs::path savedDir = fs::current_path();
     setenv("PATH", ("/nonexistent-folder:" + bin).c_str(), 1);
-    EXPECT_TRUE(FindProgramOnPath("tool"));
-    EXPECT_FALSE(FindProgramOnPath("notes"));
-    EXPECT_FALSE(FindProgramOnPath("missing"));
+    EXPECT_EQ(FindProgram("tool"), bin + "/tool");
+    EXPECT_EQ(FindProgram("notes"), "");
+    EXPECT_EQ(FindProgram("missing"), "");
     // An empty entry is the working directory, first, last or between.
     fs::current_path(bin);
     for (const char* path : {":/nonexistent-folder", "/nonexistent-folder:", "/a::/b"}) {
         setenv("PATH", path, 1);
-        EXPECT_TRUE(FindProgramOnPath("tool")) << path;
+        EXPECT_EQ(FindProgram("tool"), bin + "/tool") << path;
     }
     setenv("PATH", "/nonexistent-folder", 1);
-    EXPECT_FALSE(FindProgramOnPath("tool"));
+    EXPECT_EQ(FindProgram("tool"), "");
     fs::current_path(savedDir);
     setenv("PATH", savedPath.c_str(), 1);
 

@@ -20,6 +20,16 @@ static std::string LastLogLine(const std::string& logPath) {
     return last.empty() ? "no message" : last;
 }
 
+// ffmpeg as FindVideoEncoder found it, run by its whole path; by name until
+// then.
+static std::string EncoderPath;
+
+// The start of an ffmpeg command line.
+static std::string EncoderCommand() {
+    return (EncoderPath.empty() ? std::string("ffmpeg") : QuoteArgument(EncoderPath)) +
+           " -hide_banner -nostdin -loglevel error -y ";
+}
+
 bool IsArchivalVideoPath(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) {
@@ -29,7 +39,8 @@ bool IsArchivalVideoPath(const std::string& path) {
 }
 
 bool FindVideoEncoder(std::string* error) {
-    if (FindProgramOnPath("ffmpeg")) {
+    EncoderPath = FindProgram("ffmpeg");
+    if (!EncoderPath.empty()) {
         return true;
     }
     *error = "--video needs ffmpeg, and there is none on the PATH";
@@ -74,9 +85,8 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
                          ":flags=neighbor" +
                          (video->archival ? "" : ",pad=ceil(iw/2)*2:ceil(ih/2)*2");
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo "
-                          "-pix_fmt rgb24 -s " +
-                          size + " -framerate " + std::to_string(fps) + " -i - -vf " +
+    std::string command = EncoderCommand() + "-f rawvideo -pix_fmt rgb24 -s " + size +
+                          " -framerate " + std::to_string(fps) + " -i - -vf " +
                           QuoteArgument(filter) + " " + codec + QuoteArgument(video->partPath) +
                           " 2>" + QuoteArgument(video->logPath);
     video->pipe = OpenWritePipe(command);
@@ -128,9 +138,8 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
                                 ? " -c:a flac -t " + std::string(seconds) + " -f matroska "
                                 : " -c:a aac -b:a 192k -t " + std::string(seconds) +
                                       " -movflags +faststart -f mp4 ";
-        std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i " +
-                              QuoteArgument(video->partPath) + " -ss " + start + " -i " +
-                              QuoteArgument(musicPath) +
+        std::string command = EncoderCommand() + "-i " + QuoteArgument(video->partPath) + " -ss " +
+                              start + " -i " + QuoteArgument(musicPath) +
                               " -map 0:v:0 -map 1:a:0 -c:v copy -af apad" + sound +
                               QuoteArgument(video->path) + " 2>" + QuoteArgument(video->logPath);
         end = RunCommandLine(command);
