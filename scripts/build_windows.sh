@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the show for 64-bit Windows and writes
+# build-windows/tessaline-windows-x64.zip: the player, the recording tools,
+# the show's data, a README for Windows users and the licences of everything
+# linked in. With --tests, the unit tests are cross-built beside them (run
+# by scripts/windows_test.sh under Wine).
+#
+# Cross-built on Debian with MinGW-w64 (the -posix compilers, for
+# std::thread). The libraries come from Debian's own sources, built once by
+# scripts/windows_deps.sh into a prefix outside the build folders. The data
+# is the native generator's: it is the same on every system. Every .exe is
+# linked statically and must import only DLLs that come with Windows; the
+# build fails otherwise.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+    tests=ON
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/build_windows.sh [--tests]" >&2
+    exit 1
+fi
+
+"$root/scripts/setup.sh"
+prefix="$("$root/scripts/windows_deps.sh" | tail -n 1)"
+
+# The data generator is native code: the native build makes the data files
+# (and the native capture the Windows tests compare with).
+native="$root/build"
+mkdir -p "$native"
+if [ ! -f "$native/build.ninja" ] &&
+    ! cmake -S "$root" -B "$native" -G Ninja >"$native/configure.log" 2>&1; then
+    cat "$native/configure.log" >&2
+    exit 1
+fi
+if ! ninja -C "$native" tessaline_data_files tessaline-capture >"$native/data-build.log" 2>&1; then
+    grep -v '^\[' "$native/data-build.log" >&2
+    exit 1
+fi
+
+out="$root/build-windows"
+"$root/scripts/build.sh" "$out/program" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSALINE_TESTS="$tests" -DTESSALINE_WARNINGS_AS_ERRORS="${TESSALINE_WARNINGS_AS_ERRORS:-OFF}" \
+    >/dev/null
+
+# Only DLLs that every Windows has; anything else would have to be shipped.
+systemDlls="KERNEL32 USER32 GDI32 OPENGL32 WINMM IMM32 OLE32 OLEAUT32 VERSION SETUPAPI SHELL32
+    ADVAPI32 MSVCRT PSAPI CFGMGR32 WS2_32 COMDLG32 HID"
+CheckImports() {
+    local exe="$1" dll upper bad=0
+    while read -r dll; do
+        upper="$(echo "${dll%.*}" | tr '[:lower:]' '[:upper:]')"
+        case " $(echo $systemDlls) " in
+        *" $upper "*) ;;
+        *)
+            case "$upper" in
+            API-MS-WIN-*) ;; # parts of Windows itself
+            *)
+                echo "windows: $(basename "$exe") imports $dll, which Windows does not have" >&2
+                bad=1
+                ;;
+            esac
+            ;;
+        esac
+    done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    return $bad
+}
+
+# The folder a Windows user unpacks.
+name=tessaline-windows-x64
+stage="$out/$name"
+rm -rf "$stage" "$out/$name.zip"
+mkdir -p "$stage/licenses"
+for program in tessaline tessaline-capture tessaline-bench tessaline-inspect; do
+    x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$out/program/$program.exe"
+    CheckImports "$stage/$program.exe"
+done
+for folder in textures skybox objects bsp music; do
+    cp -r "$root/build/data/$folder" "$stage/"
+done
+cp "$root/packaging/windows/README.txt" "$stage/README.txt"
+cp "$root/packaging/copyright" "$stage/licenses/tessaline.txt"
+cp -r "$prefix/share/licenses/." "$stage/licenses/"
+# Windows' own tools read the texts with CR LF line ends.
+find "$stage" \( -name '*.txt' -o -path "$stage/licenses/*" \) -type f \
+    -exec sed -i 's/\r\{0,1\}$/\r/' {} +
+
+(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
+echo "windows: $out/$name.zip"
