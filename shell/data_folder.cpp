@@ -29,9 +29,12 @@ std::string ChooseDataFolder(const std::string& workingDir, const std::string& p
     if (HoldsAnyShowFolder(workingDir) || programPath.empty()) {
         return workingDir;
     }
-    fs::path installed = fs::path(programPath).parent_path() / TESSALINE_DATA_FROM_PROGRAM;
+    // Normalized before it is asked: Windows' C library does not take a
+    // "." or ".." inside a path it examines.
+    fs::path installed =
+        (fs::path(programPath).parent_path() / TESSALINE_DATA_FROM_PROGRAM).lexically_normal();
     if (HoldsAnyShowFolder(installed.string())) {
-        return installed.lexically_normal().string();
+        return installed.string();
     }
     return workingDir;
 }

@@ -2,8 +2,10 @@
 
 Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA
 
-The zip is unpacked into a folder whose name has a space, and each program
-is started from another folder, so the data is found beside the .exe. Wine
+The zip is unpacked into a folder whose name has a space. The player is
+started from another folder, so it finds its data beside the .exe; the
+capture, like the Linux tool, reads the working directory's data and is
+started in the unpacked folder. Wine
 runs in a prefix of its own under the zip's folder (made on the first run)
 with a private Xvfb display, and its own opengl32 reaches the same Mesa
 llvmpipe as the native build. Checked:
@@ -114,7 +116,7 @@ def compare_capture(env, show, scratch, native_capture, native_data):
     result = subprocess.run(
         ["wine", os.path.join(show, "tessaline-capture.exe"), "--at", at, "--png", wine_frames,
          "--quiet"],
-        cwd=scratch,
+        cwd=show,
         env=env,
         capture_output=True,
         text=True,
