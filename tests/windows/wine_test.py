@@ -133,8 +133,8 @@ def compare_capture(env, show, scratch, native_capture, native_data):
         timeout=900,
     )
     for moment in MOMENTS:
-        wine = read_png_rgb(os.path.join(wine_frames, moment + ".png"))
-        native = read_png_rgb(os.path.join(native_frames, moment + ".png"))
+        wine = read_png_rgb(os.path.join(wine_frames, f"{float(moment):.3f}.png"))
+        native = read_png_rgb(os.path.join(native_frames, f"{float(moment):.3f}.png"))
         if not check(len(wine) == len(native), f"{moment} s: the frames' sizes differ"):
             continue
         differing = 0
@@ -216,20 +216,26 @@ def main():
     scratch = tempfile.mkdtemp(prefix="tessaline-wine-")
     prefix = os.path.join(os.path.dirname(os.path.abspath(zip_path)), "wineprefix")
     xvfb, display = start_xvfb()
+    env = wine_environment(prefix, display)
     try:
         show = os.path.join(scratch, "unpacked here")
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(show)
         show = os.path.join(show, "tessaline-windows-x64")
-        env = wine_environment(prefix, display)
         started = time.monotonic()
-        subprocess.run(["wineboot", "-i"], env=env, check=True, capture_output=True, timeout=300)
+        # Wine's server outlives the command that starts it, so it is started
+        # here on its own, holding no pipe this script reads, and stays up
+        # for every program until the end.
+        subprocess.Popen(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL).wait(timeout=60)
+        subprocess.run(["wineboot", "-i"], env=env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
         print(f"Wine prefix ready: {time.monotonic() - started:.0f} s", flush=True)
         compare_capture(env, show, scratch, native_capture, native_data)
         play(env, show, scratch, display)
         missing_file(env, show, scratch, display)
-        subprocess.run(["wineserver", "-k"], env=env, timeout=60)
     finally:
+        subprocess.run(["wineserver", "-k"], env=env, timeout=60)
         xvfb.kill()
         xvfb.wait()
         shutil.rmtree(scratch, ignore_errors=True)
