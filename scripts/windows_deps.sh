@@ -16,7 +16,8 @@
 #   against the prefix imports only DLLs that come with Windows.
 # - The prefix has lib/ and include/ for zlib, libpng, libjpeg-turbo (SIMD),
 #   SDL2 (with SDL2main), SDL2_mixer (MP3 through its own dr_mp3 only),
-#   Mesa's GLU and GoogleTest; the CMake packages the libraries install;
+#   Mesa's GLU, and for the unit tests alone GoogleTest and LAME's MP3
+#   encoder (libmp3lame, which writes the tests' soundtracks); the CMake packages the libraries install;
 #   share/licenses/<library>/ with the licence texts of everything a program
 #   takes in from them; and versions.txt with each Debian source version.
 # - The Debian versions are pinned, so the same script builds the same
@@ -115,8 +116,9 @@ declare -A versions=(
     [libsdl2-mixer]=2.6.2+dfsg-2
     [libglu]=9.0.2-1.1
     [googletest]=1.12.1-0.2
+    [lame]=3.100-6
 )
-order=(zlib libpng1.6 libjpeg-turbo libsdl2 libsdl2-mixer libglu googletest)
+order=(zlib libpng1.6 libjpeg-turbo libsdl2 libsdl2-mixer libglu googletest lame)
 
 # Fetch PACKAGE: the source package, unpacked with Debian's patches applied,
 # in sources/PACKAGE.
@@ -278,6 +280,21 @@ BuildGoogleTest() {
     ninja -C "$work/build/googletest" -j2 install
 }
 
+# LAME's encoder library for the unit tests (not shipped): its own
+# autotools build, static, without the command-line program or the decoder.
+BuildLame() {
+    local source="$work/sources/lame" build="$work/build/lame"
+    mkdir -p "$build"
+    cd "$build"
+    "$source/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        --prefix="$stage" --disable-shared --enable-static --disable-frontend \
+        --disable-decoder --disable-analyzer-hooks --disable-dependency-tracking
+    make -j2 -C libmp3lame
+    make -C libmp3lame install
+    make -C include install
+    cd "$work"
+}
+
 for package in "${order[@]}"; do
     Step "fetch-$package" Fetch "$package"
 done
@@ -288,6 +305,7 @@ Step build-SDL2 BuildSdl
 Step build-SDL2_mixer BuildMixer
 Step build-GLU BuildGlu
 Step build-googletest BuildGoogleTest
+Step build-lame BuildLame
 
 # Debian's summary of each source's copyright holders and licences, beside
 # the upstream texts (GLU's has only the two texts above, and may be absent).
@@ -304,7 +322,22 @@ Finish() {
     find "$stage/bin" -name '*.exe' -delete 2>/dev/null || true
     rm -rf "$stage/share/man" "$stage/share/doc"
     {
-        for package in "${order[@]}"; do
+        # LAME's encoder library for the unit tests (not shipped): its own
+# autotools build, static, without the command-line program or the decoder.
+BuildLame() {
+    local source="$work/sources/lame" build="$work/build/lame"
+    mkdir -p "$build"
+    cd "$build"
+    "$source/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        --prefix="$stage" --disable-shared --enable-static --disable-frontend \
+        --disable-decoder --disable-analyzer-hooks --disable-dependency-tracking
+    make -j2 -C libmp3lame
+    make -C libmp3lame install
+    make -C include install
+    cd "$work"
+}
+
+for package in "${order[@]}"; do
             echo "$package ${versions[$package]}"
         done
         dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix \
@@ -326,7 +359,7 @@ Finish() {
     fi
     local library
     for library in libz.a libjpeg.a libSDL2.a libSDL2main.a libSDL2_mixer.a libGLU.a \
-        libgtest.a libgtest_main.a libgmock.a; do
+        libgtest.a libgtest_main.a libgmock.a libmp3lame.a; do
         [ -f "$stage/lib/$library" ] || { echo "lib/$library is missing"; return 1; }
     done
     ls "$stage/lib"/libpng*.a

@@ -12,9 +12,20 @@ TESSALINE_WARNINGS_AS_ERRORS=ON "$root/scripts/build_windows.sh" --tests
 export WINEPREFIX="$root/build-windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 echo "== Windows unit tests under Wine"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    ctest --test-dir "$root/build-windows/program" --output-on-failure --timeout 600
-wineserver -k || true
+# On a private X server: one Wine server for all the test programs (each
+# would start its own and wait for it), started holding none of the pipes
+# CTest reads, and the prefix made first, once, seeing that display (Wine's
+# desktop process, which knows the screen, starts with the prefix). Windows'
+# SDL has no off-screen driver: the tests' headless display is a hidden
+# window there.
+mkdir -p "$WINEPREFIX"
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    bash -c 'wineserver -p >/dev/null 2>&1 </dev/null
+        wineboot -i >/dev/null 2>&1 </dev/null
+        status=0
+        ctest --test-dir "$1" -j2 --output-on-failure --timeout 600 || status=$?
+        wineserver -k
+        exit $status' - "$root/build-windows/program"
 
 echo "== the Windows zip under Wine"
 /usr/bin/python3 "$root/tests/windows/wine_test.py" "$root/build-windows/tessaline-windows-x64.zip" \

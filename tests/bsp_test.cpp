@@ -214,7 +214,7 @@ TEST(BspLoadDeathTest, LimitsVersionAndOddSizes) {
          },
          "Error: LoadBSPFile: odd lump size\n"},
         {"version 30", [](TestLevel& l) { l.version = 30; },
-         "Error: /tmp/tessaline-bsp-[0-9]+/level.bsp is not version 29\n"},
+         "Error: .*tessaline-bsp-.*/level.bsp is not version 29\n"},
     };
     for (const RefusedFile& refused : cases) {
         ExpectRefused(refused);
@@ -228,8 +228,14 @@ TEST(BspLoadDeathTest, MissingShortAndTruncatedFiles) {
     WriteFileBytes(dir + "/short.bsp", {29, 0, 0, 0});
     EXPECT_EXIT(LoadBSPFile((dir + "/short.bsp").c_str()), ::testing::ExitedWithCode(1),
                 "short.bsp is too short to be a level\n");
+    // A folder opens as a file on POSIX systems, and then cannot be read.
+#ifdef _WIN32
+    EXPECT_EXIT(LoadBSPFile(dir.c_str()), ::testing::ExitedWithCode(1),
+                "Error: Error opening .*bsp-short.*: Permission denied\n");
+#else
     EXPECT_EXIT(LoadBSPFile(dir.c_str()), ::testing::ExitedWithCode(1),
                 "Error: File read failure\n");
+#endif
     // A lump table pointing past the end of the file.
     std::vector<uint8_t> file = BuildLevelFile(MakeTwoRoomLevel());
     int32_t beyond = static_cast<int32_t>(file.size());
@@ -446,6 +452,7 @@ TEST(CompiledLevel, LoadsWithModelsAbsentSlotsUnlitFacesAndStyles) {
 }
 
 TEST(CompiledLevel, ViewsChainOnlyTheWorldsLitPresentFaces) {
+    SKIP_WITHOUT_SHELL();
     LoadAndBuild(MakeCompiledLevel());
     OpenFrustum();
     struct View {
@@ -496,6 +503,7 @@ void ExpectInspection(const CommandResult& result, int status,
 }
 
 TEST(CompiledLevel, InspectToolNamesModelsAbsentSlotsAndUnlitFaces) {
+    SKIP_WITHOUT_SHELL();
     ExpectInspection(InspectLevel(MakeCompiledLevel()), 0,
                      {"models 3 (only model 0, the world, is drawn); model 0 visLeafs 6",
                       "textures: 8 slots, 2 absent", "2: brick 64 x 48", "7: absent",
@@ -1027,6 +1035,7 @@ namespace {
 // ---- The inspection tool
 
 TEST(InspectTool, DescribesALevel) {
+    SKIP_WITHOUT_SHELL();
     ExpectInspection(InspectLevel(MakeTwoRoomLevel()), 0,
                      {"planes 1, vertexes 4, nodes 1, leafs 3, clip nodes 0", "textures: 2 slots",
                       "0: wall 16 x 16", "1: absent",
@@ -1051,8 +1060,7 @@ TEST(InspectTool, DescribesALevel) {
 #include "support/test_display.h"
 #include "tools/bench/large_level.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <filesystem>
 #include <new>

@@ -17,8 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 #include <png.h>
 
 #include <csetjmp>
@@ -957,6 +956,7 @@ std::vector<uint8_t> ReadPngRgba(const std::string& path, int* width, int* heigh
 }
 
 TEST(Inspect, DescribesAPictureAndWritesItAsPngTopRowFirst) {
+    SKIP_WITHOUT_SHELL();
     std::vector<uint8_t> picture = CountingPicture(3, 2, 4);
     std::string path = WriteFixture("letter.tga", MakeTga(10, 32, 3, 2, picture));
     std::string png = Scratch() + "/letter.png";
@@ -974,6 +974,7 @@ TEST(Inspect, DescribesAPictureAndWritesItAsPngTopRowFirst) {
 }
 
 TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
+    SKIP_WITHOUT_SHELL();
     std::string mesh = WriteFixture("cat.3dg", ThreeVertexMesh());
     std::string badMesh = WriteFixture("bad.3dg", Make3dg(0, 0, {}, {}, {}, {}));
     std::string badTga = WriteFixture("bad.tga", MakeTga(1, 24, 2, 2, {}));

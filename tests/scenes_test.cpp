@@ -18,13 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <numbers>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,7 +71,7 @@ class SceneTest : public ::testing::Test {
         WriteTitlesFixtures(dir);
         WriteObjectSceneFixtures(dir);
         WriteSwirlFixtures(dir);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::filesystem::current_path(dir);
     }
     // Sets the clock and draws one frame as the sequencer would.
     static void FrameAt(void (*frame)(float), float t, float dt = 0.02f) {
@@ -299,7 +299,7 @@ TEST_F(TitlesTest, EndFreesThreeLettersAndTheLogoAndLeavesTheStateForTheNextScen
     float projection[16] = {};
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     // gluPerspective(45, 4/3): m[5] = cot(22.5 degrees), m[0] = m[5] / (4/3).
-    EXPECT_NEAR(projection[5], 1.0 / std::tan(22.5 * M_PI / 180.0), 1e-5);
+    EXPECT_NEAR(projection[5], 1.0 / std::tan(22.5 * std::numbers::pi / 180.0), 1e-5);
     EXPECT_NEAR(projection[0], projection[5] * 0.75, 1e-5);
 }
 

@@ -14,14 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -142,8 +141,10 @@ TEST_F(Sequencer, SetupLoadsEveryRowThenStartsTheFirst) {
 
 TEST(FatalErrorDeathTest, CutsLongMessagesAndExitsWithStatusOne) {
     std::string longText(3000, 'x');
+    // A plain pattern: GoogleTest's own regular expressions on Windows have
+    // no counted repeats.
     EXPECT_EXIT(FatalError("%s", longText.c_str()), ::testing::ExitedWithCode(1),
-                "Error: x{1023}\n");
+                "Error: " + std::string(1023, 'x') + "\n");
     EXPECT_EXIT(FatalError("Error opening %s", "textures/none.tga"), ::testing::ExitedWithCode(1),
                 "Error opening textures/none.tga");
 }
@@ -151,10 +152,13 @@ TEST(FatalErrorDeathTest, CutsLongMessagesAndExitsWithStatusOne) {
 TEST(DriverDeathTest, WithoutMultitextureOrFramebuffersTheShowStopsWithItsMessage) {
     // A fresh process for each case, where the driver hides one extension:
     // Mesa does so on request (a variable the program itself never reads).
+#ifdef _WIN32
+    GTEST_SKIP() << "under Wine, Mesa reads the variables Wine started with";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multitexture", 1);
+            SetTestVariable("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multitexture");
             OpenDisplay(true);
             LoadMultitexture();
         },
@@ -163,7 +167,7 @@ TEST(DriverDeathTest, WithoutMultitextureOrFramebuffersTheShowStopsWithItsMessag
     // so the picture has neither.
     EXPECT_EXIT(
         {
-            setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object", 1);
+            SetTestVariable("MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object");
             OpenDisplay(true);
         },
         ::testing::ExitedWithCode(1), "Error: Mode 640x480 16 bits \\+ 16-Zbuffer not found");
@@ -233,9 +237,9 @@ TEST(Driver, ExtensionsAreFoundByWholeNameInTheDriversOwnList) {
     // SDL's own helper answers no when a variable of the extension's name
     // says 0; the driver's list is what counts here.
     OpenTestDisplay();
-    setenv("GL_ARB_multitexture", "0", 1);
+    SetTestVariable("GL_ARB_multitexture", "0");
     EXPECT_TRUE(HasGlExtension("GL_ARB_multitexture"));
-    unsetenv("GL_ARB_multitexture");
+    ClearTestVariable("GL_ARB_multitexture");
     EXPECT_FALSE(HasGlExtension("GL_ARB_no_such_extension"));
 }
 
@@ -468,6 +472,7 @@ std::string BinaryPath() {
 class Program : public ::testing::Test {
   protected:
     void SetUp() override {
+        SKIP_WITHOUT_SHELL();
         dir = MakeScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         WriteToneMp3(dir + "/music/velt2002.mp3", 3.0f);
         WriteSceneFixtures(dir);
@@ -515,7 +520,7 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
     }
     // A private X server for this test alone; the program gets it as its
     // display, every other test stays headless.
-    std::string display = ":" + std::to_string(50 + getpid() % 40);
+    std::string display = ":" + std::to_string(50 + CurrentProcessId() % 40);
     std::string script =
         "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
         "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +

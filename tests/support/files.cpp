@@ -8,17 +8,37 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
+int CurrentProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return getpid();
+#endif
+}
+
 std::string MakeScratchDir(const std::string& tag) {
     fs::path dir =
-        fs::temp_directory_path() / ("tessaline-" + tag + "-" + std::to_string(getpid()));
+        fs::temp_directory_path() / ("tessaline-" + tag + "-" + std::to_string(CurrentProcessId()));
+    // Windows removes no folder that is a working directory.
+    std::error_code error;
+    const std::string here = fs::current_path(error).string();
+    if (!error && here.starts_with(dir.string())) {
+        fs::current_path(fs::temp_directory_path());
+    }
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -46,7 +66,7 @@ void WriteToneMp3(const std::string& path, float seconds) {
     std::vector<short> left(samples);
     std::vector<short> right(samples);
     for (int i = 0; i < samples; ++i) {
-        double phase = 2.0 * M_PI * 440.0 * i / rate;
+        double phase = 2.0 * std::numbers::pi * 440.0 * i / rate;
         left[i] = static_cast<short>(8000.0 * std::sin(phase));
         right[i] = static_cast<short>(8000.0 * std::sin(phase * 1.5));
     }
@@ -67,6 +87,27 @@ void WriteToneMp3(const std::string& path, float seconds) {
     WriteFileBytes(path, mp3);
 }
 
+void SetTestVariable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.c_str());
+#else
+    setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void ClearTestVariable(const std::string& name) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), "");
+#else
+    unsetenv(name.c_str());
+#endif
+}
+
+#ifdef _WIN32
+CommandResult RunCommand(const std::string&) {
+    return CommandResult{-1, "commands run through sh, which Windows lacks", 0};
+}
+#else
 CommandResult RunCommand(const std::string& command) {
     CommandResult result{-1, "", 0};
     int output[2];
@@ -112,3 +153,4 @@ CommandResult RunCommand(const std::string& command) {
     }
     return result;
 }
+#endif

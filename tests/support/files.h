@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// This process's id.
+int CurrentProcessId();
+
 // A fresh empty folder under the system's temporary folder, named after tag.
 std::string MakeScratchDir(const std::string& tag);
 
@@ -25,5 +28,18 @@ struct CommandResult {
 };
 
 // Runs a shell command once and collects what it printed. A program that
-// dies by a signal is a failure of that program, never retried.
+// dies by a signal is a failure of that program, never retried. POSIX only:
+// on Windows it runs nothing and reports status -1.
 CommandResult RunCommand(const std::string& command);
+
+// Tests that run the built programs through sh run on POSIX systems; on
+// Windows, tests/windows/wine_test.py runs the programs as a user would.
+#ifdef _WIN32
+#define SKIP_WITHOUT_SHELL() GTEST_SKIP() << "runs the built programs through sh"
+#else
+#define SKIP_WITHOUT_SHELL() static_cast<void>(0)
+#endif
+
+// Sets or removes an environment variable of this process.
+void SetTestVariable(const std::string& name, const std::string& value);
+void ClearTestVariable(const std::string& name);

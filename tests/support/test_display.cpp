@@ -4,7 +4,7 @@
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstddef>
 

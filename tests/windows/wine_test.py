@@ -226,6 +226,7 @@ def main():
         # Wine's server outlives the command that starts it, so it is started
         # here on its own, holding no pipe this script reads, and stays up
         # for every program until the end.
+        os.makedirs(prefix, exist_ok=True)
         subprocess.Popen(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL).wait(timeout=60)
         subprocess.run(["wineboot", "-i"], env=env, check=True, stdout=subprocess.DEVNULL,
