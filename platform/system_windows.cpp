@@ -5,7 +5,10 @@
 // the POSIX source runs them through sh -c. cmd.exe drops the first and the
 // last quote of a command line that starts with one, so every command is
 // wrapped in one more pair of quotes, which it drops instead. Pipes are
-// binary: the capture's frames pass through unchanged.
+// binary: the capture's frames pass through unchanged. cmd.exe still
+// expands %NAME% inside quotes, and a double quote inside a word upsets its
+// pairing: Windows file names hold no double quote, and a name holding the
+// %NAME% of a defined variable is not passed as written.
 #include "platform/system.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
