@@ -11,10 +11,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
-// The running program's own file, whatever the command line called it;
-// empty when the system does not say.
+// A file name held as text, and back. On Windows the text is UTF-8, so that
+// every name survives the trip: the C++ library writes a path's string() in
+// UTF-8 there but would read a plain string in the ANSI code page, losing
+// what that page lacks (a folder named in Chinese on a Western system). On
+// POSIX systems the text is the name's own bytes.
+std::filesystem::path PathFromText(const std::string& text);
+std::string TextFromPath(const std::filesystem::path& path);
+
+// The running program's own file, whatever the command line called it (as
+// text, see above); empty when the system does not say.
 std::string RunningProgramPath();
 
 // The most memory the process has held at once (its peak resident size), in

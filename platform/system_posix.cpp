@@ -10,6 +10,14 @@
 #include <system_error>
 #include <unistd.h>
 
+std::filesystem::path PathFromText(const std::string& text) {
+    return std::filesystem::path(text);
+}
+
+std::string TextFromPath(const std::filesystem::path& path) {
+    return path.string();
+}
+
 std::string RunningProgramPath() {
     // Linux names the running program's file here, whatever the command line.
     std::error_code error;

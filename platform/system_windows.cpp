@@ -28,6 +28,15 @@
 
 namespace fs = std::filesystem;
 
+fs::path PathFromText(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string TextFromPath(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string RunningProgramPath() {
     // The path can be longer than MAX_PATH: grow the buffer until it fits.
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -38,7 +47,7 @@ std::string RunningProgramPath() {
             return std::string();
         }
         if (length < buffer.size()) {
-            return fs::path(std::wstring(buffer.data(), length)).string();
+            return TextFromPath(fs::path(std::wstring(buffer.data(), length)));
         }
         if (buffer.size() >= 32768) { // the longest path Windows allows
             return std::string();
@@ -79,7 +88,7 @@ std::string FindProgram(const std::string& name) {
     std::vector<fs::path> folders;
     std::string self = RunningProgramPath();
     if (!self.empty()) {
-        folders.push_back(fs::path(self).parent_path());
+        folders.push_back(PathFromText(self).parent_path());
     }
     std::error_code error;
     folders.push_back(fs::current_path(error));

@@ -18,7 +18,7 @@ bool HoldsAnyShowFolder(const std::string& folder) {
     static const char* const Folders[] = {"textures", "skybox", "objects", "bsp", "music"};
     for (const char* name : Folders) {
         std::error_code error;
-        if (fs::is_directory(fs::path(folder) / name, error)) {
+        if (fs::is_directory(PathFromText(folder) / name, error)) {
             return true;
         }
     }
@@ -32,9 +32,9 @@ std::string ChooseDataFolder(const std::string& workingDir, const std::string& p
     // Normalized before it is asked: Windows' C library does not take a
     // "." or ".." inside a path it examines.
     fs::path installed =
-        (fs::path(programPath).parent_path() / TESSALINE_DATA_FROM_PROGRAM).lexically_normal();
-    if (HoldsAnyShowFolder(installed.string())) {
-        return installed.string();
+        (PathFromText(programPath).parent_path() / TESSALINE_DATA_FROM_PROGRAM).lexically_normal();
+    if (HoldsAnyShowFolder(TextFromPath(installed))) {
+        return TextFromPath(installed);
     }
     return workingDir;
 }
@@ -49,8 +49,8 @@ void EnterDataFolder() {
     if (program.empty()) {
         return;
     }
-    std::string chosen = ChooseDataFolder(workingDir.string(), program);
-    if (chosen != workingDir.string()) {
-        fs::current_path(chosen, error);
+    std::string chosen = ChooseDataFolder(TextFromPath(workingDir), program);
+    if (chosen != TextFromPath(workingDir)) {
+        fs::current_path(PathFromText(chosen), error);
     }
 }

@@ -7,7 +7,8 @@
 // set lacks is reported by name. Only from a folder that holds none of the
 // five does the installed program play the data installed with it, found
 // from the program's own location. No state; nothing here reads the
-// environment.
+// environment. Folders are text as PathFromText reads it (platform/system.h):
+// UTF-8 on Windows, so that a folder of any name is found.
 #pragma once
 
 #include <string>

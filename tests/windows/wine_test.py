@@ -2,11 +2,11 @@
 
 Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA
 
-The zip is unpacked into a folder whose name has a space. The player is
-started from another folder, so it finds its data beside the .exe; the
-capture, like the Linux tool, reads the working directory's data and is
-started in the unpacked folder. Wine
-runs in a prefix of its own under the zip's folder (made on the first run)
+The zip is unpacked into a folder whose name has a space and letters
+outside Windows' ANSI code page. The player is started from another
+folder, so it finds its data beside the .exe; the capture, like the Linux
+tool, reads the working directory's data and is started in the unpacked
+folder. Wine runs in a prefix of its own under the zip's folder (made on the first run)
 with a private Xvfb display, and its own opengl32 reaches the same Mesa
 llvmpipe as the native build. Checked:
 
@@ -14,7 +14,8 @@ llvmpipe as the native build. Checked:
   capture of the same moments (one in every scene): equal pixels but for at
   most FEW_PIXELS pixels a frame, each at most NEAR apart in a channel;
 - tessaline.exe (the player, a windowed program) draws the show in its
-  window (a screenshot that is not black) and Escape ends it with status 0;
+  window (a screenshot that is not black, and no error box) and Escape ends
+  it with status 0;
 - the player with its soundtrack missing shows the show's own message in an
   error box, and once the box is closed ends with status 1.
 
@@ -170,6 +171,9 @@ def play(env, show, scratch, display):
         lit = sum(1 for i in range(0, len(rgb), 3) if max(rgb[i:i + 3]) > 32)
         print(f"player: {lit} of {len(rgb) // 3} screen pixels lit", flush=True)
         check(player.poll() is None, "the player ended before Escape")
+        # A fatal error's box would light the screen too.
+        box = xdotool(display, "search", "--name", "^Error$", timeout=30)
+        check(box.returncode != 0, "the player shows an error box")
         check(lit > len(rgb) // 3 // 100, "the player's screen stayed black")
         window = found.stdout.split()[0] if found.stdout.split() else ""
         xdotool(display, "windowfocus", "--sync", window)
@@ -218,7 +222,9 @@ def main():
     xvfb, display = start_xvfb()
     env = wine_environment(prefix, display)
     try:
-        show = os.path.join(scratch, "unpacked here")
+        # Unpacked where a person's folder names may lead: spaces, and letters
+        # that Windows' ANSI code page lacks.
+        show = os.path.join(scratch, "unpacked here, Ünïcödé ünd 表")
         with zipfile.ZipFile(zip_path) as archive:
             archive.extractall(show)
         show = os.path.join(show, "tessaline-windows-x64")
