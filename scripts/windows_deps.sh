@@ -322,22 +322,7 @@ Finish() {
     find "$stage/bin" -name '*.exe' -delete 2>/dev/null || true
     rm -rf "$stage/share/man" "$stage/share/doc"
     {
-        # LAME's encoder library for the unit tests (not shipped): its own
-# autotools build, static, without the command-line program or the decoder.
-BuildLame() {
-    local source="$work/sources/lame" build="$work/build/lame"
-    mkdir -p "$build"
-    cd "$build"
-    "$source/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-        --prefix="$stage" --disable-shared --enable-static --disable-frontend \
-        --disable-decoder --disable-analyzer-hooks --disable-dependency-tracking
-    make -j2 -C libmp3lame
-    make -C libmp3lame install
-    make -C include install
-    cd "$work"
-}
-
-for package in "${order[@]}"; do
+        for package in "${order[@]}"; do
             echo "$package ${versions[$package]}"
         done
         dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix \

@@ -55,6 +55,27 @@ void ExpectWritesToAQuitCommandFail(const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(DescribeCommandEnd(ClosePipe(early)), "exited with status 5");
 }
 
+TEST(System, CommandEndsAreToldAsTheyHappened) {
+    const CommandEnd zero = RunCommandLine("exit 0");
+    EXPECT_TRUE(CommandSucceeded(zero));
+    EXPECT_EQ(DescribeCommandEnd(zero), "exited with status 0");
+    const CommandEnd three = RunCommandLine("exit 3");
+    EXPECT_FALSE(CommandSucceeded(three));
+    EXPECT_EQ(DescribeCommandEnd(three), "exited with status 3");
+#ifdef _WIN32
+    // A program ended by an access violation exits with the exception's code.
+    EXPECT_EQ(DescribeCommandEnd(CommandEnd{static_cast<int>(0xC0000005u)}),
+              "was stopped by exception 0xC0000005");
+#else
+    // The shell ends itself by a signal.
+    const CommandEnd killed = RunCommandLine("kill -9 $$");
+    EXPECT_FALSE(CommandSucceeded(killed));
+    EXPECT_EQ(DescribeCommandEnd(killed), "was stopped by signal 9");
+#endif
+    EXPECT_FALSE(CommandSucceeded(CommandEnd{}));
+    EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
+}
+
 #ifndef _WIN32
 TEST(System, QuotedWordsReachTheCommandUnchanged) {
     const std::string dir = MakeScratchDir("system-quoting");
@@ -79,21 +100,6 @@ TEST(System, QuotedWordsReachTheCommandUnchanged) {
         ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
         EXPECT_EQ(ReadText(out), word);
     }
-}
-
-TEST(System, CommandEndsAreToldAsTheyHappened) {
-    const CommandEnd zero = RunCommandLine("exit 0");
-    EXPECT_TRUE(CommandSucceeded(zero));
-    EXPECT_EQ(DescribeCommandEnd(zero), "exited with status 0");
-    const CommandEnd three = RunCommandLine("exit 3");
-    EXPECT_FALSE(CommandSucceeded(three));
-    EXPECT_EQ(DescribeCommandEnd(three), "exited with status 3");
-    // The shell ends itself by a signal.
-    const CommandEnd killed = RunCommandLine("kill -9 $$");
-    EXPECT_FALSE(CommandSucceeded(killed));
-    EXPECT_EQ(DescribeCommandEnd(killed), "was stopped by signal 9");
-    EXPECT_FALSE(CommandSucceeded(CommandEnd{}));
-    EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
 }
 
 TEST(System, APipeCarriesEveryByteAndWritesToAQuitCommandFail) {
@@ -185,20 +191,6 @@ TEST(System, QuotedWordsReachTheProgramUnchanged) {
         ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
         EXPECT_EQ(ReadText(out), word);
     }
-}
-
-TEST(System, CommandEndsAreToldAsTheyHappened) {
-    const CommandEnd zero = RunCommandLine("exit 0");
-    EXPECT_TRUE(CommandSucceeded(zero));
-    EXPECT_EQ(DescribeCommandEnd(zero), "exited with status 0");
-    const CommandEnd three = RunCommandLine("exit 3");
-    EXPECT_FALSE(CommandSucceeded(three));
-    EXPECT_EQ(DescribeCommandEnd(three), "exited with status 3");
-    // A program ended by an access violation exits with the exception's code.
-    EXPECT_EQ(DescribeCommandEnd(CommandEnd{static_cast<int>(0xC0000005u)}),
-              "was stopped by exception 0xC0000005");
-    EXPECT_FALSE(CommandSucceeded(CommandEnd{}));
-    EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
 }
 
 TEST(System, APipeCarriesEveryByteAndWritesToAQuitCommandFail) {

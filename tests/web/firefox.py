@@ -24,6 +24,7 @@ import time
 import websockets.client
 
 from browser import LEFT_MARK, ScriptError, new_document
+from xvfb import start_xvfb
 
 # A fresh profile that starts straight on the page, asks nothing, calls no
 # Mozilla service, keeps WebGL on the software driver, lets the page play its
@@ -86,40 +87,6 @@ def write_preferences(profile):
     with open(os.path.join(profile, "user.js"), "w") as out:
         for name, value in PREFERENCES.items():
             out.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
-
-
-def start_xvfb(width, height):
-    """Starts an Xvfb on a free display; returns (process, display name)."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        [
-            "Xvfb",
-            "-displayfd",
-            str(write_end),
-            "-screen",
-            "0",
-            f"{width}x{height}x24",
-            "-nolisten",
-            "tcp",
-        ],
-        stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-        pass_fds=(write_end,),
-    )
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        process.kill()
-        process.wait()
-        raise RuntimeError("Xvfb did not start (scripts/setup.sh installs xvfb)")
-    return process, ":" + number.decode().strip()
 
 
 def remote_value(value):

@@ -30,8 +30,10 @@ import tempfile
 import time
 import zipfile
 
+# The browser tests' PNG reader and Xvfb starter.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 from frames import read_png_rgb  # noqa: E402
+from xvfb import start_xvfb  # noqa: E402
 
 MOMENTS = ["5", "30", "55", "85", "110"]
 # The frames differ where the C libraries' sine and cosine round differently
@@ -47,30 +49,6 @@ def check(condition, message):
         Failures.append(message)
         print("FAIL: " + message, flush=True)
     return condition
-
-
-def start_xvfb():
-    """A private Xvfb on a free display; returns (process, display name)."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-        pass_fds=(write_end,),
-    )
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        process.kill()
-        raise RuntimeError("Xvfb did not start")
-    return process, ":" + number.decode().strip()
 
 
 def wine_environment(prefix, display):
@@ -219,7 +197,7 @@ def main():
     zip_path, native_capture, native_data = sys.argv[1:4]
     scratch = tempfile.mkdtemp(prefix="tessaline-wine-")
     prefix = os.path.join(os.path.dirname(os.path.abspath(zip_path)), "wineprefix")
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(1024, 768)
     env = wine_environment(prefix, display)
     try:
         # Unpacked where a person's folder names may lead: spaces, and letters
