@@ -55,6 +55,41 @@ void ExpectWritesToAQuitCommandFail(const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(DescribeCommandEnd(ClosePipe(early)), "exited with status 5");
 }
 
+// Commands that tell what reached them: sh's own printf and cat, and on
+// Windows the small program beside this one.
+#ifdef _WIN32
+std::string ChildProgram() {
+    return TextFromPath(PathFromText(RunningProgramPath()).parent_path() / "child_program.exe");
+}
+#endif
+
+// A command that writes word to the file out as the word reached it.
+std::string WriteWordCommand(const std::string& out, const std::string& word) {
+#ifdef _WIN32
+    return QuoteArgument(ChildProgram()) + " write " + QuoteArgument(out) + " " +
+           QuoteArgument(word);
+#else
+    return "printf %s " + QuoteArgument(word) + " > " + QuoteArgument(out);
+#endif
+}
+
+// A command that copies its standard input to the file out.
+std::string CopyInputCommand(const std::string& out) {
+#ifdef _WIN32
+    return QuoteArgument(ChildProgram()) + " copy " + QuoteArgument(out);
+#else
+    return "cat > " + QuoteArgument(out);
+#endif
+}
+
+void ExpectWordsReachTheCommand(const std::string& out, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        const CommandEnd end = RunCommandLine(WriteWordCommand(out, word));
+        ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
+        EXPECT_EQ(ReadText(out), word);
+    }
+}
+
 TEST(System, CommandEndsAreToldAsTheyHappened) {
     const CommandEnd zero = RunCommandLine("exit 0");
     EXPECT_TRUE(CommandSucceeded(zero));
@@ -76,43 +111,29 @@ TEST(System, CommandEndsAreToldAsTheyHappened) {
     EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
 }
 
-#ifndef _WIN32
-TEST(System, QuotedWordsReachTheCommandUnchanged) {
-    const std::string dir = MakeScratchDir("system-quoting");
-    // The output file's own name needs quoting too.
-    const std::string out = dir + "/it's \"out\" $1";
-    const std::string words[] = {"",
-                                 "plain",
-                                 "two  words",
-                                 "it's",
-                                 "'",
-                                 "''",
-                                 "\"double\"",
-                                 "$HOME `id` $(id) ${PATH}",
-                                 "back\\slash and \\",
-                                 "*?[a] ~ !",
-                                 "a;b & c | d <e >f 2>&1",
-                                 "tab\there",
-                                 "line\nbreak\n"};
-    for (const std::string& word : words) {
-        const CommandEnd end =
-            RunCommandLine("printf %s " + QuoteArgument(word) + " > " + QuoteArgument(out));
-        ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
-        EXPECT_EQ(ReadText(out), word);
-    }
-}
-
 TEST(System, APipeCarriesEveryByteAndWritesToAQuitCommandFail) {
+    // Binary on every system: a text-mode pipe on Windows would turn each 10
+    // into 13 10 and stop at a 26.
     const std::string dir = MakeScratchDir("system-pipe");
-    const std::string out = dir + "/piped bytes";
+    const std::string out = TextFromPath(PathFromText(dir) / "piped bytes");
     const std::vector<uint8_t> bytes = MixedBytes();
-    FILE* pipe = OpenWritePipe("cat > " + QuoteArgument(out));
+    FILE* pipe = OpenWritePipe(CopyInputCommand(out));
     ASSERT_NE(pipe, nullptr);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pipe), bytes.size());
     const CommandEnd end = ClosePipe(pipe);
     EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
     EXPECT_EQ(ReadFileBytes(out), bytes);
     ExpectWritesToAQuitCommandFail(bytes);
+}
+
+#ifndef _WIN32
+TEST(System, QuotedWordsReachTheCommandUnchanged) {
+    const std::string dir = MakeScratchDir("system-quoting");
+    // The output file's own name needs quoting too.
+    const std::string out = dir + "/it's \"out\" $1";
+    ExpectWordsReachTheCommand(out, {"", "plain", "two  words", "it's", "'", "''", "\"double\"",
+                                     "$HOME `id` $(id) ${PATH}", "back\\slash and \\", "*?[a] ~ !",
+                                     "a;b & c | d <e >f 2>&1", "tab\there", "line\nbreak\n"});
 }
 
 TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {
@@ -147,10 +168,6 @@ TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {
     EXPECT_GT(ReadPeakMemoryKb(), 1024);
 }
 #else
-// The small program that tells what reached it, beside this one.
-std::string ChildProgram() {
-    return (fs::path(RunningProgramPath()).parent_path() / "child_program.exe").string();
-}
 
 TEST(System, QuotedWordsReachTheProgramUnchanged) {
     // As the C runtime splits a command line: Windows' own splitter reads
@@ -182,29 +199,8 @@ TEST(System, QuotedWordsReachTheProgramUnchanged) {
     // (none holds a double quote): cmd's own characters stay inside quotes.
     const std::string dir = MakeScratchDir("system-quoting");
     const std::string out = dir + "\\it's (out) & more";
-    const std::string child = ChildProgram();
-    for (const std::string& word : {std::string("plain"), std::string("two  words"),
-                                    std::string("a;b & c | d <e >f 2>&1 ^ (x)"),
-                                    std::string("back\\slash and \\"), std::string("$HOME ~ !")}) {
-        const CommandEnd end = RunCommandLine(QuoteArgument(child) + " write " +
-                                              QuoteArgument(out) + " " + QuoteArgument(word));
-        ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
-        EXPECT_EQ(ReadText(out), word);
-    }
-}
-
-TEST(System, APipeCarriesEveryByteAndWritesToAQuitCommandFail) {
-    // A text-mode pipe would turn each 10 into 13 10 and stop at a 26.
-    const std::string dir = MakeScratchDir("system-pipe");
-    const std::string out = dir + "\\piped bytes";
-    const std::vector<uint8_t> bytes = MixedBytes();
-    FILE* pipe = OpenWritePipe(QuoteArgument(ChildProgram()) + " copy " + QuoteArgument(out));
-    ASSERT_NE(pipe, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pipe), bytes.size());
-    const CommandEnd end = ClosePipe(pipe);
-    EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
-    EXPECT_EQ(ReadFileBytes(out), bytes);
-    ExpectWritesToAQuitCommandFail(bytes);
+    ExpectWordsReachTheCommand(out, {"plain", "two  words", "a;b & c | d <e >f 2>&1 ^ (x)",
+                                     "back\\slash and \\", "$HOME ~ !"});
 }
 
 TEST(System, ProgramsAreFoundBesideThisOneHereAndOnThePath) {

@@ -35,8 +35,8 @@ std::string MakeScratchDir(const std::string& tag) {
         fs::temp_directory_path() / ("tessaline-" + tag + "-" + std::to_string(CurrentProcessId()));
     // Windows removes no folder that is a working directory.
     std::error_code error;
-    const std::string here = fs::current_path(error).string();
-    if (!error && here.starts_with(dir.string())) {
+    const fs::path inside = fs::current_path(error).lexically_relative(dir);
+    if (!error && !inside.empty() && *inside.begin() != "..") {
         fs::current_path(fs::temp_directory_path());
     }
     fs::remove_all(dir);

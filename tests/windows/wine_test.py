@@ -87,6 +87,21 @@ def xdotool(display, *arguments, timeout=30):
     )
 
 
+def find_window(display, name, timeout):
+    """The id of the first window whose name matches name, once one is up;
+    "" when none is within timeout seconds. Polled: xdotool's own --sync
+    search gives up with an X error when a window it looks at goes away
+    meanwhile, which Wine's windows do while a program starts."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = xdotool(display, "search", "--name", name)
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        if time.monotonic() > deadline:
+            return ""
+        time.sleep(0.5)
+
+
 def compare_capture(env, show, scratch, native_capture, native_data):
     wine_frames = os.path.join(scratch, "wine frames")
     native_frames = os.path.join(scratch, "native frames")
@@ -140,8 +155,8 @@ def play(env, show, scratch, display):
         text=True,
     )
     try:
-        found = xdotool(display, "search", "--sync", "--name", "Tessaline Demo", timeout=120)
-        check(found.returncode == 0, "the player's window did not appear")
+        window = find_window(display, "Tessaline Demo", 120)
+        check(window != "", "the player's window did not appear")
         # The titles draw from the first second; give the software renderer
         # time for a few frames.
         time.sleep(6)
@@ -153,7 +168,6 @@ def play(env, show, scratch, display):
         box = xdotool(display, "search", "--name", "^Error$", timeout=30)
         check(box.returncode != 0, "the player shows an error box")
         check(lit > len(rgb) // 3 // 100, "the player's screen stayed black")
-        window = found.stdout.split()[0] if found.stdout.split() else ""
         xdotool(display, "windowfocus", "--sync", window)
         xdotool(display, "key", "Escape")
         status = player.wait(timeout=60)
@@ -178,9 +192,8 @@ def missing_file(env, show, scratch, display):
         text=True,
     )
     try:
-        box = xdotool(display, "search", "--sync", "--name", "^Error$", timeout=120)
-        if check(box.returncode == 0, "no error box appeared for the missing soundtrack"):
-            window = box.stdout.split()[0]
+        window = find_window(display, "^Error$", 120)
+        if check(window != "", "no error box appeared for the missing soundtrack"):
             xdotool(display, "windowfocus", "--sync", window)
             xdotool(display, "key", "Return")
         status = player.wait(timeout=60)
