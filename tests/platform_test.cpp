@@ -1,17 +1,23 @@
-// The system layer: words quoted for the shell, how commands end, the pipe
-// the capture tool feeds ffmpeg through, the PATH search, the running
-// program's own file and its peak memory. POSIX systems run the commands
-// through sh; Windows through cmd.exe, with tests/windows/child_program.cpp
-// telling what arrived.
+// The system layer: other programs run as children (process.h) with their
+// words, input and messages, their ends, stalls and interruptions; how a
+// command's end is told; the PATH search; the running program's own file
+// and its peak memory. On POSIX systems the children are sh, cat and sleep;
+// on Windows the small program beside this one
+// (tests/windows/child_program.cpp) does what they do.
+#include "platform/interrupt.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -19,18 +25,22 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// windows.h first: shellapi.h needs its types.
-#include <shellapi.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+// Generous: a hang becomes a failure, a slow machine does not.
+constexpr auto Prompt = std::chrono::seconds(10);
+
+// A folder name that is hard on every system: letters outside any ANSI code
+// page, a space, and the variables a shell or cmd.exe would expand.
+const char* const AwkwardName = "Ünïcödé 表 %PATH% $HOME";
 
 // 1 MiB of bytes of every value, in no simple order.
 std::vector<uint8_t> MixedBytes() {
@@ -41,101 +51,416 @@ std::vector<uint8_t> MixedBytes() {
     return bytes;
 }
 
-// A command that quits without reading: more than a pipe holds cannot be
-// written, and this process carries on to hear how the command ended.
-void ExpectWritesToAQuitCommandFail(const std::vector<uint8_t>& bytes) {
-    FILE* early = OpenWritePipe("exit 5");
-    ASSERT_NE(early, nullptr);
-    bool failed = false;
-    for (int i = 0; i < 16 && !failed; ++i) {
-        failed = std::fwrite(bytes.data(), 1, bytes.size(), early) != bytes.size() ||
-                 std::fflush(early) != 0;
-    }
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(DescribeCommandEnd(ClosePipe(early)), "exited with status 5");
+// Files named by text (see PathFromText), which a plain string is not on
+// Windows.
+std::vector<uint8_t> ReadTextNamedFile(const std::string& path) {
+    std::ifstream in(PathFromText(path), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Commands that tell what reached them: sh's own printf and cat, and on
-// Windows the small program beside this one.
+// A fresh folder with an awkward name, as text.
+std::string MakeAwkwardDir(const std::string& tag) {
+    const fs::path dir = PathFromText(MakeScratchDir(tag)) / PathFromText(AwkwardName);
+    fs::create_directories(dir);
+    return TextFromPath(dir);
+}
+
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// A child that is always ended, whatever a test does.
+struct Child {
+    ChildProcess process;
+    ~Child() { StopChild(&process); }
+};
+
 #ifdef _WIN32
 std::string ChildProgram() {
     return TextFromPath(PathFromText(RunningProgramPath()).parent_path() / "child_program.exe");
 }
+
+Command ChildCommand(std::vector<std::string> arguments) {
+    return Command{ChildProgram(), std::move(arguments)};
+}
+#else
+Command ShellCommand(const std::string& script, std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"-c", script, "sh"});
+    return Command{"/bin/sh", std::move(arguments)};
+}
 #endif
 
-// A command that writes word to the file out as the word reached it.
-std::string WriteWordCommand(const std::string& out, const std::string& word) {
+// A child that copies its input to the file out.
+Command CopyToFileCommand(const std::string& out) {
 #ifdef _WIN32
-    return QuoteArgument(ChildProgram()) + " write " + QuoteArgument(out) + " " +
-           QuoteArgument(word);
+    return ChildCommand({"copy", out});
 #else
-    return "printf %s " + QuoteArgument(word) + " > " + QuoteArgument(out);
+    return ShellCommand("exec cat > \"$1\"", {out});
 #endif
 }
 
-// A command that copies its standard input to the file out.
-std::string CopyInputCommand(const std::string& out) {
+// A child that prints the first line on its standard output, the others on
+// its standard error, and exits with status.
+Command SayCommand(int status, std::vector<std::string> lines) {
+    lines.insert(lines.begin(), std::to_string(status));
 #ifdef _WIN32
-    return QuoteArgument(ChildProgram()) + " copy " + QuoteArgument(out);
+    lines.insert(lines.begin(), "say");
+    return ChildCommand(std::move(lines));
 #else
-    return "cat > " + QuoteArgument(out);
+    return ShellCommand("status=$1; shift\n"
+                        "if [ $# -gt 0 ]; then printf '%s\\n' \"$1\"; shift; fi\n"
+                        "for line in \"$@\"; do printf '%s\\n' \"$line\" >&2; done\n"
+                        "exit \"$status\"",
+                        std::move(lines));
 #endif
 }
 
-void ExpectWordsReachTheCommand(const std::string& out, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
-        const CommandEnd end = RunCommandLine(WriteWordCommand(out, word));
-        ASSERT_TRUE(CommandSucceeded(end)) << word << ": " << DescribeCommandEnd(end);
-        EXPECT_EQ(ReadText(out), word);
+// A child that prints count lines "line N" on its standard output.
+Command LinesCommand(int count) {
+#ifdef _WIN32
+    return ChildCommand({"lines", std::to_string(count)});
+#else
+    return ShellCommand("exec seq -f 'line %.0f' \"$1\"", {std::to_string(count)});
+#endif
+}
+
+// A child that sleeps 100 s and never reads its input.
+Command SleepCommand() {
+#ifdef _WIN32
+    return ChildCommand({"sleep", "100"});
+#else
+    return ShellCommand("exec sleep 100");
+#endif
+}
+
+void StartChild(ChildProcess* child, const Command& command) {
+    std::string error;
+    ASSERT_TRUE(StartChildProcess(child, command.program, command.arguments, &error))
+        << command.program << ": " << error;
+}
+
+// Runs a child that takes no input to its end.
+CommandEnd RunChild(ChildProcess* child, const Command& command) {
+    std::string error;
+    if (!StartChildProcess(child, command.program, command.arguments, &error)) {
+        ADD_FAILURE() << command.program << ": " << error;
+        return CommandEnd{};
     }
+    return WaitForChild(child);
+}
+
+// Collects the child's messages until they hold text, for at most Prompt.
+bool AwaitMessage(ChildProcess* child, const std::string& text) {
+    const auto deadline = Clock::now() + Prompt;
+    while (child->messageText.find(text) == std::string::npos) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        WriteToChild(child, nullptr, 0, 1); // collects messages, writes nothing
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(Process, WordsAndThePathReachTheChildByteForByte) {
+    // The program itself lies in the awkward folder.
+    const std::string dir = MakeAwkwardDir("process-words");
+#ifdef _WIN32
+    const std::string program = TextFromPath(PathFromText(dir) / "child program.exe");
+    fs::copy_file(PathFromText(ChildProgram()), PathFromText(program));
+    std::vector<std::string> arguments = {"args"};
+#else
+    const std::string program = dir + "/tell 'words'";
+    const std::string script = "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\"\n";
+    WriteFileBytes(program, std::vector<uint8_t>(script.begin(), script.end()));
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    std::vector<std::string> arguments;
+#endif
+    const std::vector<std::string> words = {"",
+                                            "plain",
+                                            "two  words",
+                                            "it's",
+                                            "'",
+                                            "\"double\"",
+                                            "\"",
+                                            "a\\\"b",
+                                            "back\\slash and \\",
+                                            "\\\\server\\share\\",
+                                            "%PATH%",
+                                            "%PATH",
+                                            "$HOME `id` $(id) ${PATH}",
+                                            "*?[a] ~ !",
+                                            "a;b & c | d <e >f 2>&1 ^ (x)",
+                                            "tab\there",
+                                            "line\nbreak\n",
+                                            "Ünïcödé 表",
+                                            ""};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    std::string expected = program + '\0';
+    for (const std::string& word : words) {
+        expected += word + '\0';
+    }
+
+    Child child;
+    const CommandEnd end = RunChild(&child.process, Command{program, arguments});
+    EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
+    EXPECT_EQ(child.process.messageText, expected);
+}
+
+TEST(Process, InputCarriesEveryByteToAFileInAnyFolder) {
+    // Binary on every system: a text-mode pipe on Windows would turn each 10
+    // into 13 10 and stop at a 26.
+    const std::string out = TextFromPath(PathFromText(MakeAwkwardDir("process-input")) / "bytes");
+    const std::vector<uint8_t> bytes = MixedBytes();
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, CopyToFileCommand(out)));
+    // In two writes, the first short.
+    ASSERT_EQ(WriteToChild(&child.process, bytes.data(), 1000, 30), ChildWrite::Done);
+    ASSERT_EQ(WriteToChild(&child.process, bytes.data() + 1000, bytes.size() - 1000, 30),
+              ChildWrite::Done);
+    const CommandEnd end = WaitForChild(&child.process);
+    EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
+    EXPECT_TRUE(ReadTextNamedFile(out) == bytes);
+    EXPECT_EQ(child.process.messageText, "");
+    EXPECT_EQ(LastChildMessage(child.process), "no message");
+}
+
+TEST(Process, MessagesAreKeptInMemory) {
+    Child said;
+    const CommandEnd end =
+        RunChild(&said.process, SayCommand(3, {"starting", "can't write the video", "  ", ""}));
+    EXPECT_EQ(DescribeCommandEnd(end), "exited with status 3");
+    EXPECT_FALSE(CommandSucceeded(end));
+    // Standard output and error alike; the last line with words is the reason.
+    EXPECT_EQ(said.process.messageText, "starting\ncan't write the video\n  \n\n");
+    EXPECT_EQ(LastChildMessage(said.process), "can't write the video");
+
+    // A long story keeps its end: the last 64 KiB at least, 128 KiB at most.
+    Child talkative;
+    const CommandEnd talked = RunChild(&talkative.process, LinesCommand(40000));
+    EXPECT_TRUE(CommandSucceeded(talked)) << DescribeCommandEnd(talked);
+    const std::string& text = talkative.process.messageText;
+    EXPECT_GE(text.size(), 64u * 1024);
+    EXPECT_LE(text.size(), 128u * 1024);
+    EXPECT_EQ(text.substr(text.size() - 22), "line 39999\nline 40000\n");
+    EXPECT_EQ(LastChildMessage(talkative.process), "line 40000");
+}
+
+TEST(Process, AChildThatQuitsEarlyIsToldAndItsStatusKept) {
+    // It quits without reading: more than a pipe holds cannot be taken.
+    const std::vector<uint8_t> bytes = MixedBytes();
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SayCommand(5, {"bad options"})));
+    EXPECT_EQ(WriteToChild(&child.process, bytes.data(), bytes.size(), 30), ChildWrite::Quit);
+    const CommandEnd end = WaitForChild(&child.process);
+    EXPECT_EQ(DescribeCommandEnd(end), "exited with status 5");
+    EXPECT_EQ(LastChildMessage(child.process), "bad options");
+    // Everything is closed: another write is told at once.
+    EXPECT_EQ(WriteToChild(&child.process, bytes.data(), 1, 30), ChildWrite::Quit);
+}
+
+TEST(Process, AChildThatNeverReadsStallsTheWriteAndIsStopped) {
+    const std::vector<uint8_t> bytes = MixedBytes();
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SleepCommand()));
+    const auto start = Clock::now();
+    EXPECT_EQ(WriteToChild(&child.process, bytes.data(), bytes.size(), 1), ChildWrite::Stalled);
+    const auto stalled = Clock::now() - start;
+    EXPECT_GE(stalled, std::chrono::milliseconds(1000));
+    EXPECT_LT(stalled, Prompt);
+    StopChild(&child.process);
+    EXPECT_LT(Clock::now() - start, 2 * Prompt);
+    EXPECT_EQ(child.process.process, -1);
+    EXPECT_EQ(child.process.input, -1);
+    EXPECT_EQ(child.process.messages, -1);
+}
+
+// Interrupts this process as the user would, a little after the test has
+// begun to wait: a signal on POSIX systems, Ctrl+C on Windows (on a console
+// of this process's own, which its children do not share). Returns the
+// signal the handler should keep.
+int InterruptSoon(std::thread* thread) {
+#ifdef _WIN32
+    static bool ownConsole = false;
+    if (!ownConsole) {
+        const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+        const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        FreeConsole();
+        ownConsole = AllocConsole();
+        SetStdHandle(STD_OUTPUT_HANDLE, output);
+        SetStdHandle(STD_ERROR_HANDLE, error);
+        SetStdHandle(STD_INPUT_HANDLE, input);
+    }
+    *thread = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    });
+    return SIGINT;
+#else
+    *thread = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::raise(SIGTERM);
+    });
+    return SIGTERM;
+#endif
+}
+
+TEST(Process, AnInterruptionEndsEveryWaitPromptly) {
+    CatchInterruptions();
+    const std::vector<uint8_t> bytes = MixedBytes();
+#ifdef _WIN32
+    const std::string stopped = "was stopped by exception 0xC000013A";
+#else
+    const std::string stopped = "was stopped by signal 9";
+#endif
+    for (const bool writing : {true, false}) {
+        SCOPED_TRACE(writing ? "writing" : "waiting");
+        ClearInterrupt();
+        Child child;
+        ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SleepCommand()));
+        std::thread interrupter;
+        const int signal = InterruptSoon(&interrupter);
+        const auto start = Clock::now();
+        if (writing) {
+            EXPECT_EQ(WriteToChild(&child.process, bytes.data(), bytes.size(), 100),
+                      ChildWrite::Interrupted);
+        }
+        // With the interruption caught, the wait stops the child.
+        const CommandEnd end = WaitForChild(&child.process);
+        EXPECT_LT(Clock::now() - start, Prompt);
+        interrupter.join();
+        EXPECT_EQ(DescribeCommandEnd(end), stopped);
+        EXPECT_EQ(InterruptSignal(), signal);
+        EXPECT_EQ(child.process.process, -1);
+    }
+    // Once caught, a write does not begin.
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SleepCommand()));
+    EXPECT_EQ(WriteToChild(&child.process, bytes.data(), 1, 100), ChildWrite::Interrupted);
+    ClearInterrupt();
+    EXPECT_EQ(InterruptSignal(), 0);
+#ifndef _WIN32
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+    }
+#endif
+}
+
+TEST(Process, InterruptionsAreNamed) {
+    EXPECT_STREQ(InterruptName(SIGINT), "SIGINT");
+    EXPECT_STREQ(InterruptName(SIGTERM), "SIGTERM");
+#ifdef _WIN32
+    EXPECT_STREQ(InterruptName(SIGBREAK), "SIGBREAK");
+    EXPECT_STREQ(InterruptName(1), "SIGHUP");
+#else
+    EXPECT_STREQ(InterruptName(SIGHUP), "SIGHUP");
+#endif
+    EXPECT_STREQ(InterruptName(12345), "a signal");
+}
+
+#ifdef _WIN32
+TEST(Process, StopChildEndsWhatTheChildStarted) {
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, ChildCommand({"spawn"})));
+    ASSERT_TRUE(AwaitMessage(&child.process, "\n")) << child.process.messageText;
+    const DWORD id = static_cast<DWORD>(std::stoul(child.process.messageText));
+    const HANDLE grandchild = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(grandchild, nullptr) << id;
+    EXPECT_EQ(WaitForSingleObject(grandchild, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    const auto start = Clock::now();
+    StopChild(&child.process);
+    EXPECT_LT(Clock::now() - start, Prompt);
+    EXPECT_EQ(WaitForSingleObject(grandchild, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(grandchild);
+}
+#else
+// The processes of group that have not ended (a zombie has, whoever reaps
+// it).
+int LiveProcessesInGroup(pid_t group) {
+    int live = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue; // not a process
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // pid (name) state ppid pgrp ...; the name may hold anything.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        long parent = 0;
+        long processGroup = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld", &state, &parent, &processGroup) ==
+                3 &&
+            processGroup == group && state != 'Z' && state != 'X') {
+            ++live;
+        }
+    }
+    return live;
+}
+
+TEST(Process, StopChildEndsTheChildsWholeGroup) {
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(
+        StartChild(&child.process, ShellCommand("sleep 100 & echo started; exec sleep 100")));
+    const pid_t group = static_cast<pid_t>(child.process.process);
+    ASSERT_TRUE(AwaitMessage(&child.process, "started\n"));
+    EXPECT_EQ(LiveProcessesInGroup(group), 2);
+    const auto start = Clock::now();
+    StopChild(&child.process);
+    EXPECT_LT(Clock::now() - start, Prompt);
+    // The grandchild's death is the kernel's to finish.
+    while (LiveProcessesInGroup(group) > 0 && Clock::now() - start < Prompt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(LiveProcessesInGroup(group), 0);
+}
+#endif
+
+TEST(Process, AProgramThatIsNotThereIsNotStarted) {
+    const std::string missing =
+        TextFromPath(PathFromText(MakeAwkwardDir("process-missing")) / "no such program");
+    ChildProcess child;
+    std::string error;
+    EXPECT_FALSE(StartChildProcess(&child, missing, {"word"}, &error));
+    EXPECT_NE(error, "");
+    EXPECT_EQ(child.process, -1);
+    EXPECT_EQ(child.input, -1);
+    EXPECT_EQ(child.messages, -1);
+    StopChild(&child); // safe on the empty record
 }
 
 TEST(System, CommandEndsAreToldAsTheyHappened) {
-    const CommandEnd zero = RunCommandLine("exit 0");
-    EXPECT_TRUE(CommandSucceeded(zero));
-    EXPECT_EQ(DescribeCommandEnd(zero), "exited with status 0");
-    const CommandEnd three = RunCommandLine("exit 3");
-    EXPECT_FALSE(CommandSucceeded(three));
-    EXPECT_EQ(DescribeCommandEnd(three), "exited with status 3");
+    Child zero;
+    const CommandEnd success = RunChild(&zero.process, SayCommand(0, {}));
+    EXPECT_TRUE(CommandSucceeded(success));
+    EXPECT_EQ(DescribeCommandEnd(success), "exited with status 0");
+    Child three;
+    const CommandEnd failure = RunChild(&three.process, SayCommand(3, {}));
+    EXPECT_FALSE(CommandSucceeded(failure));
+    EXPECT_EQ(DescribeCommandEnd(failure), "exited with status 3");
 #ifdef _WIN32
     // A program ended by an access violation exits with the exception's code.
     EXPECT_EQ(DescribeCommandEnd(CommandEnd{static_cast<int>(0xC0000005u)}),
               "was stopped by exception 0xC0000005");
 #else
     // The shell ends itself by a signal.
-    const CommandEnd killed = RunCommandLine("kill -9 $$");
-    EXPECT_FALSE(CommandSucceeded(killed));
-    EXPECT_EQ(DescribeCommandEnd(killed), "was stopped by signal 9");
+    Child killed;
+    const CommandEnd signalled = RunChild(&killed.process, ShellCommand("kill -9 $$"));
+    EXPECT_FALSE(CommandSucceeded(signalled));
+    EXPECT_EQ(DescribeCommandEnd(signalled), "was stopped by signal 9");
 #endif
     EXPECT_FALSE(CommandSucceeded(CommandEnd{}));
     EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
 }
 
-TEST(System, APipeCarriesEveryByteAndWritesToAQuitCommandFail) {
-    // Binary on every system: a text-mode pipe on Windows would turn each 10
-    // into 13 10 and stop at a 26.
-    const std::string dir = MakeScratchDir("system-pipe");
-    const std::string out = TextFromPath(PathFromText(dir) / "piped bytes");
-    const std::vector<uint8_t> bytes = MixedBytes();
-    FILE* pipe = OpenWritePipe(CopyInputCommand(out));
-    ASSERT_NE(pipe, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pipe), bytes.size());
-    const CommandEnd end = ClosePipe(pipe);
-    EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
-    EXPECT_EQ(ReadFileBytes(out), bytes);
-    ExpectWritesToAQuitCommandFail(bytes);
-}
-
 #ifndef _WIN32
-TEST(System, QuotedWordsReachTheCommandUnchanged) {
-    const std::string dir = MakeScratchDir("system-quoting");
-    // The output file's own name needs quoting too.
-    const std::string out = dir + "/it's \"out\" $1";
-    ExpectWordsReachTheCommand(out, {"", "plain", "two  words", "it's", "'", "''", "\"double\"",
-                                     "$HOME `id` $(id) ${PATH}", "back\\slash and \\", "*?[a] ~ !",
-                                     "a;b & c | d <e >f 2>&1", "tab\there", "line\nbreak\n"});
-}
-
 TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {
     const std::string dir = MakeScratchDir("system-path");
     const std::string bin = dir + "/bin";
@@ -168,41 +493,6 @@ TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {
     EXPECT_GT(ReadPeakMemoryKb(), 1024);
 }
 #else
-
-TEST(System, QuotedWordsReachTheProgramUnchanged) {
-    // As the C runtime splits a command line: Windows' own splitter reads
-    // back every word, quotes and backslashes included.
-    const std::string words[] = {"",
-                                 "plain",
-                                 "two  words",
-                                 "it's",
-                                 "\"double\"",
-                                 "\"",
-                                 "a\\\"b",
-                                 "back\\slash and \\",
-                                 "\\\\server\\share\\",
-                                 "tab\there",
-                                 "a;b & c | d <e >f 2>&1 ^ (x)"};
-    for (const std::string& word : words) {
-        const std::string line = "program " + QuoteArgument(word);
-        const std::wstring wide(line.begin(), line.end());
-        int count = 0;
-        LPWSTR* arguments = CommandLineToArgvW(wide.c_str(), &count);
-        ASSERT_NE(arguments, nullptr);
-        ASSERT_EQ(count, 2) << line;
-        const std::wstring back = arguments[1];
-        LocalFree(arguments);
-        EXPECT_EQ(std::string(back.begin(), back.end()), word) << line;
-    }
-
-    // Through cmd.exe to a program, for the words a file name may hold
-    // (none holds a double quote): cmd's own characters stay inside quotes.
-    const std::string dir = MakeScratchDir("system-quoting");
-    const std::string out = dir + "\\it's (out) & more";
-    ExpectWordsReachTheCommand(out, {"plain", "two  words", "a;b & c | d <e >f 2>&1 ^ (x)",
-                                     "back\\slash and \\", "$HOME ~ !"});
-}
-
 TEST(System, ProgramsAreFoundBesideThisOneHereAndOnThePath) {
     const std::string dir = MakeScratchDir("system-path");
     const fs::path bin = fs::path(dir) / "bin";
