@@ -284,16 +284,46 @@ TEST_F(Capture, AtWritesOneFileATimeFromTheRightScene) {
     EXPECT_EQ(CornerColour(dir + "/at/23.400.png"), RowColour(1));
 }
 
-TEST_F(Capture, AnAtTimeAfterTheShowFails) {
+TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
+    // The test rows last 171.75 s; at 1 fps the show's frames are 0 to 171,
+    // the last one a pass that ends the show.
     options.fps = 1;
     options.pngDir = dir + "/at";
-    options.at = {10.0, 500.0};
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunCapture(options), 1);
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("no frame at 500.000 s: the show ended at"), std::string::npos)
-        << message;
-    EXPECT_TRUE(fs::exists(dir + "/at/10.000.png"));
+    const std::string end = "172.000 s";
+    struct Case {
+        std::vector<double> at;
+        double from;
+        double to;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{10.0, 500.0}, 0.0, -1.0, "no frame at 500.000 s: the show ends at " + end},
+        {{}, 172.0, -1.0, "--from 172.000 s lies past the show's end at " + end},
+        {{}, 10.0, 172.5, "--to 172.500 s lies past the show's end at " + end},
+    };
+    for (const Case& c : cases) {
+        options.at = c.at;
+        options.from = c.from;
+        options.to = c.to;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1);
+        std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        // Refused before the first frame: not even the folder was made.
+        EXPECT_FALSE(fs::exists(options.pngDir)) << c.message;
+    }
+    // The last frame of the show is still there to ask for.
+    options.at = {171.0};
+    options.from = 0.0;
+    options.to = -1.0;
+    EXPECT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(FileNames(options.pngDir), std::set<std::string>{"171.000.png"});
+    options.at.clear();
+    options.from = 170.0;
+    options.to = 172.0;
+    options.pngDir = dir + "/span";
+    EXPECT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(FileNames(options.pngDir), (std::set<std::string>{FrameName(170), FrameName(171)}));
 }
 
 TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {

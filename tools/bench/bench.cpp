@@ -2,6 +2,7 @@
 #include "tools/bench/bench.h"
 
 #include "platform/gl.h"
+#include "platform/interrupt.h"
 #include "platform/system.h"
 #include "shell/demo.h"
 #include "shell/picture_size.h"
@@ -28,9 +29,22 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// An interruption ends the bench between two steps, reporting nothing: a
+// measurement cut short is none. The system takes back the display.
+void EndIfInterrupted() {
+    const int signal = InterruptSignal();
+    if (signal != 0) {
+        std::fprintf(stderr, "tessaline-bench: interrupted by %s: no report\n",
+                     InterruptName(signal));
+        InterruptHandled();
+        std::_Exit(128 + signal);
+    }
+}
+
 // A frame's cost: the operation, then glFinish so that the renderer's work is
 // done before the clock is read.
 template <typename Draw> double TimeFrame(Draw draw) {
+    EndIfInterrupted();
     Clock::time_point start = Clock::now();
     draw();
     glFinish();
@@ -331,6 +345,7 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
     SceneTime = 0.0f;
     FillSceneTable();
     for (int32_t row = 0; row < SceneCount; ++row) {
+        EndIfInterrupted();
         start = Clock::now();
         SceneTable[row].load();
         startup.loadMs[row] = MillisecondsSince(start);

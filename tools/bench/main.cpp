@@ -1,5 +1,6 @@
 // tessaline-bench: how long the show takes to start and how fast each scene
 // draws, headless, on this machine's OpenGL.
+#include "platform/interrupt.h"
 #include "tools/bench/bench.h"
 
 #include <cerrno>
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     // The nearest this program can see its own start: the loader's work
     // before main is not counted.
     std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+    // SIGINT, SIGTERM and SIGHUP end a measurement with a message and no
+    // report (128 + the signal's number), not as the show's end.
+    CatchInterruptions();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(BenchUsage(), stdout);

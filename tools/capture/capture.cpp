@@ -8,6 +8,8 @@
 #include "tools/capture/capture.h"
 
 #include "platform/gl.h"
+#include "platform/interrupt.h"
+#include "platform/system.h"
 #include "scenes/level_scene.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
@@ -15,6 +17,7 @@
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
 #include "tools/capture/frame_writer.h"
+#include "tools/capture/output_files.h"
 #include "tools/capture/picture_reader.h"
 #include "tools/capture/video_encoder.h"
 
@@ -24,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -56,7 +58,8 @@ struct Capture {
     PictureReader reader; // hands the writer its pictures
     bool failed;
     std::string error;
-    int64_t expectedFrames; // for the progress line; 0 until known
+    int64_t showFrames;     // the frames a whole run plays
+    int64_t expectedFrames; // the frames this run plays
     std::chrono::steady_clock::time_point startedAt;
     std::chrono::steady_clock::time_point lastProgressAt;
     // From the moment the frame before the span was handed out (for a span
@@ -72,6 +75,10 @@ int64_t CaptureTicksPerSecond;
 Capture* ActiveCapture;
 
 int64_t ReadCaptureCounter() {
+    // An interruption ends the show's loop at its next pass.
+    if (InterruptSignal() != 0) {
+        QuitRequested = 1;
+    }
     if (CaptureTicks == 0 && ActiveCapture != nullptr) {
         // The clock starts after loading: a span from frame 0 is timed from
         // here.
@@ -109,7 +116,8 @@ std::string FrameNumberName(int64_t frame) {
 // size, so a size the driver refuses allocates nothing here.
 void StartWritingOnce(Capture* capture) {
     if (capture->readPictures && !capture->writing) {
-        StartFrameWriter(&capture->writer, capture->layout, &capture->video);
+        StartFrameWriter(&capture->writer, capture->layout, &capture->video,
+                         capture->options->writeTimeout);
         // Frame 0 precedes every pass: the picture as the context made it.
         StartPictureReader(&capture->reader, capture->layout, &capture->writer);
         capture->writing = true;
@@ -121,6 +129,7 @@ bool StartVideoOnce(Capture* capture) {
     if (!capture->videoStarted) {
         std::string reason;
         int32_t crf = capture->options->crf >= 0 ? capture->options->crf : DefaultVideoCrf;
+        capture->video.writeTimeout = capture->options->writeTimeout;
         if (!StartVideo(&capture->video, capture->videoPath, capture->options->fps,
                         capture->options->scale, crf, capture->layout.frameWidth,
                         capture->layout.frameHeight, &reason)) {
@@ -240,8 +249,9 @@ void EmitFrame(Capture* capture) {
 void PresentFrame(void* user) {
     Capture* capture = static_cast<Capture*>(user);
     StartWritingOnce(capture);
-    if (capture->expectedFrames == 0) {
-        capture->expectedFrames = ExpectedFrames(*capture);
+    if (InterruptSignal() != 0) {
+        QuitRequested = 1;
+        return;
     }
     int64_t pass = CaptureTicks - 1;
     if (pass < capture->nextFrame) {
@@ -287,8 +297,7 @@ void AbandonOnFatalError(const char*) {
         return;
     }
     AbandonPictureReader(&ActiveCapture->reader);
-    std::string ignored;
-    FinishFrameWriter(&ActiveCapture->writer, &ignored);
+    StopFrameWriter(&ActiveCapture->writer);
     if (ActiveCapture->videoStarted) {
         AbandonVideo(&ActiveCapture->video);
     }
@@ -314,20 +323,64 @@ std::string FormatSeconds(double seconds) {
     return text;
 }
 
-// Whether a file can be made in folder: tried with a file that is removed
-// again, so that a folder nobody may write to fails before the show plays.
-bool CanWriteIn(const fs::path& folder) {
-    const fs::path probe = folder / ".tessaline-capture-probe";
-    if (!std::ofstream(probe, std::ios::binary)) {
+// Refuses, before anything plays, what the run could only find out later:
+// a time past the show's end. False with a message.
+bool CheckTimes(Capture* capture, const CaptureOptions& options) {
+    const double showEnd = static_cast<double>(capture->showFrames) / options.fps;
+    const std::string end = FormatSeconds(showEnd) + " s";
+    std::string problem;
+    for (const AtFrame& at : capture->atFrames) {
+        if (problem.empty() && at.frame >= capture->showFrames) {
+            problem = "no frame at " + at.name.substr(0, at.name.size() - 4) +
+                      " s: the show ends at " + end;
+        }
+    }
+    if (problem.empty() && options.at.empty() && capture->firstFrame >= capture->showFrames) {
+        problem = "--from " + FormatSeconds(options.from) + " s lies past the show's end at " + end;
+    }
+    if (problem.empty() && options.at.empty() &&
+        capture->endFrame != std::numeric_limits<int64_t>::max() &&
+        capture->endFrame > capture->showFrames) {
+        problem = "--to " + FormatSeconds(options.to) + " s lies past the show's end at " + end +
+                  " (leave --to out to write to the end)";
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tessaline-capture: %s\n", problem.c_str());
         return false;
     }
-    std::error_code ignored;
-    fs::remove(probe, ignored);
     return true;
 }
 
-// Fills everything RunDemo's passes need; false with a message when an output
-// cannot be written or the video encoder is missing, before anything plays.
+// Checks the video's path: a new or ordinary file, not one of the show's,
+// in a folder that takes new files. False with a message.
+bool CheckVideoPath(Capture* capture, const CaptureOptions& options) {
+    std::error_code error;
+    capture->videoPath = TextFromPath(fs::absolute(PathFromText(options.videoPath), error));
+    const std::string kind = OutputPathProblem(capture->videoPath);
+    if (error || !kind.empty()) {
+        std::fprintf(stderr, "tessaline-capture: can't write the video %s: %s\n",
+                     options.videoPath.c_str(), error ? error.message().c_str() : kind.c_str());
+        return false;
+    }
+    if (IsShowFile(capture->videoPath, options.dataDir)) {
+        std::fprintf(stderr,
+                     "tessaline-capture: can't write the video %s: it is one of the "
+                     "show's own files\n",
+                     options.videoPath.c_str());
+        return false;
+    }
+    const fs::path folder = PathFromText(capture->videoPath).parent_path();
+    if (!fs::is_directory(folder, error) || !CanWriteIn(TextFromPath(folder))) {
+        std::fprintf(stderr, "tessaline-capture: can't write the video %s\n",
+                     options.videoPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Fills everything RunDemo's passes need; false with a message when a time
+// lies past the show's end, an output cannot be written or the video
+// encoder is missing, before anything plays.
 bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     capture->options = &options;
     PictureLayout& layout = capture->layout;
@@ -363,36 +416,68 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
             }
         }
     }
+    // The show's length is known from its table before anything loads.
+    FillSceneTable();
+    capture->showFrames = ShowFrames(options.fps);
+    capture->expectedFrames = ExpectedFrames(*capture);
     capture->readPictures = !options.pngDir.empty() || !options.videoPath.empty();
     capture->startedAt = capture->lastProgressAt = std::chrono::steady_clock::now();
+    if (!CheckTimes(capture, options)) {
+        return false;
+    }
 
     std::error_code error;
     if (!options.pngDir.empty()) {
-        capture->pngDir = fs::absolute(options.pngDir, error).string();
+        capture->pngDir = TextFromPath(fs::absolute(PathFromText(options.pngDir), error));
         if (!error) {
-            fs::create_directories(capture->pngDir, error);
+            fs::create_directories(PathFromText(capture->pngDir), error);
         }
-        if (error || !fs::is_directory(capture->pngDir, error) || !CanWriteIn(capture->pngDir)) {
+        if (error || !fs::is_directory(PathFromText(capture->pngDir), error) ||
+            !CanWriteIn(capture->pngDir)) {
             std::fprintf(stderr, "tessaline-capture: can't write in the folder %s\n",
                          options.pngDir.c_str());
             return false;
         }
     }
     if (!options.videoPath.empty()) {
-        capture->videoPath = fs::absolute(options.videoPath, error).string();
         std::string reason;
         if (!FindVideoEncoder(&reason)) {
             std::fprintf(stderr, "tessaline-capture: %s\n", reason.c_str());
             return false;
         }
-        const fs::path folder = fs::path(capture->videoPath).parent_path();
-        if (error || !fs::is_directory(folder, error) || !CanWriteIn(folder)) {
-            std::fprintf(stderr, "tessaline-capture: can't write the video %s\n",
-                         options.videoPath.c_str());
+        if (!CheckVideoPath(capture, options)) {
             return false;
         }
     }
     return true;
+}
+
+// Ends a run that an interruption stopped: the frame writer and ffmpeg
+// stop, every part file goes, and one line says what is left. Returns the
+// process status, 128 + the signal's number.
+int EndInterruptedCapture(Capture* capture) {
+    const int signal = InterruptSignal();
+    if (capture->writing) {
+        AbandonPictureReader(&capture->reader);
+    }
+    StopFrameWriter(&capture->writer);
+    if (capture->videoStarted) {
+        AbandonVideo(&capture->video);
+    }
+    if (capture->options->progress) {
+        std::fputc('\n', stderr);
+    }
+    std::string left = "nothing written";
+    if (!capture->pngDir.empty() && capture->writer.pngFiles > 0) {
+        left = std::to_string(capture->writer.pngFiles) + " whole frame" +
+               (capture->writer.pngFiles == 1 ? "" : "s") + " written to " + capture->pngDir +
+               (capture->videoPath.empty() ? "" : ", no video");
+    }
+    std::fprintf(stderr, "tessaline-capture: interrupted by %s at frame %lld of %lld: %s\n",
+                 InterruptName(signal), static_cast<long long>(capture->nextFrame),
+                 static_cast<long long>(capture->expectedFrames), left.c_str());
+    InterruptHandled();
+    return 128 + signal;
 }
 
 } // namespace
@@ -419,7 +504,7 @@ int RunCapture(const CaptureOptions& options) {
         return 1;
     }
     if (!options.dataDir.empty()) {
-        fs::current_path(options.dataDir, error);
+        fs::current_path(PathFromText(options.dataDir), error);
         if (error) {
             std::fprintf(stderr, "tessaline-capture: can't open the data folder %s\n",
                          options.dataDir.c_str());
@@ -427,7 +512,7 @@ int RunCapture(const CaptureOptions& options) {
             return 1;
         }
     }
-    const std::string musicPath = (fs::current_path(error) / "music/velt2002.mp3").string();
+    const std::string musicPath = TextFromPath(fs::current_path(error) / "music/velt2002.mp3");
 
     // The show starts from its first row, as a fresh process would.
     ScenePosition = 0;
@@ -448,6 +533,10 @@ int RunCapture(const CaptureOptions& options) {
     fs::current_path(home, error);
     // Later runs in this process start from the show's own picture.
     ApplyPictureOptions(PictureOptions{});
+    QuitRequested = 0;
+    if (InterruptSignal() != 0) {
+        return EndInterruptedCapture(&capture);
+    }
 
     // The show's last passes may have drawn nothing: their frames still
     // belong to the span.
@@ -466,12 +555,18 @@ int RunCapture(const CaptureOptions& options) {
     if (!FinishFrameWriter(&capture.writer, &reason)) {
         Fail(&capture, reason);
     }
+    if (InterruptSignal() != 0) {
+        return EndInterruptedCapture(&capture);
+    }
     if (capture.videoStarted) {
         if (capture.failed) {
             AbandonVideo(&capture.video);
         } else {
             double musicStart = static_cast<double>(capture.firstFrame) / options.fps;
             if (!FinishVideo(&capture.video, musicPath, musicStart, &reason)) {
+                if (InterruptSignal() != 0) {
+                    return EndInterruptedCapture(&capture);
+                }
                 Fail(&capture, reason);
             }
         }
@@ -489,15 +584,9 @@ int RunCapture(const CaptureOptions& options) {
     if (capture.readPictures && capture.written == 0) {
         Fail(&capture, "no frame written: the show ended at " + FormatSeconds(showEnd) + " s");
     }
-    QuitRequested = 0;
     if (capture.failed) {
         std::fprintf(stderr, "tessaline-capture: %s\n", capture.error.c_str());
         return 1;
-    }
-    if (capture.endFrame != std::numeric_limits<int64_t>::max() &&
-        capture.nextFrame < capture.endFrame && options.at.empty()) {
-        std::fprintf(stderr, "tessaline-capture: the show ended at %s s, before --to\n",
-                     FormatSeconds(showEnd).c_str());
     }
     return 0;
 }

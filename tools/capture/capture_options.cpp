@@ -57,6 +57,8 @@ static const char* CaptureUsageHead() {
            "  --crf N           H.264 quality, 0 (finest) to 51 (coarsest; default 18)\n"
            "  --scale N         enlarge the video N times, 1 to 8 (default 1)\n"
            "  --frame 16:9      centre the picture in a 16:9 frame (black at the sides)\n"
+           "  --write-timeout S give up when writing frames (or ffmpeg) takes none for S\n"
+           "                    seconds, 1 to 3600 (default 60)\n"
            "  --quiet           no progress line\n";
 }
 
@@ -86,8 +88,9 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         case PictureOptionResult::NotPictureOption:
             break;
         }
-        static const char* const withValue[] = {"--data", "--fps",   "--from",  "--to",  "--png",
-                                                "--at",   "--video", "--scale", "--crf", "--frame"};
+        static const char* const withValue[] = {"--data", "--fps",   "--from",         "--to",
+                                                "--png",  "--at",    "--video",        "--scale",
+                                                "--crf",  "--frame", "--write-timeout"};
         bool known = false;
         for (const char* option : withValue) {
             known = known || std::strcmp(name, option) == 0;
@@ -126,6 +129,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             good = ReadWholeNumber(value, 1, 8, &options->scale);
         } else if (std::strcmp(name, "--crf") == 0) {
             good = ReadWholeNumber(value, 0, 51, &options->crf);
+        } else if (std::strcmp(name, "--write-timeout") == 0) {
+            good = ReadWholeNumber(value, 1, 3600, &options->writeTimeout);
         } else if (std::strcmp(name, "--frame") == 0) {
             good = std::strcmp(value, "16:9") == 0 || std::strcmp(value, "4:3") == 0;
             options->wideFrame = std::strcmp(value, "16:9") == 0;

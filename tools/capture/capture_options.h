@@ -14,17 +14,18 @@
 
 struct CaptureOptions {
     int32_t fps = 60;
-    double from = 0.0;      // seconds; frames before it are drawn but not written
-    double to = -1.0;       // seconds, exclusive; negative: until the show ends
-    std::string dataDir;    // empty: the working directory
-    std::string pngDir;     // empty: no pictures
-    std::vector<double> at; // show times of the only frames to write (needs pngDir)
-    std::string videoPath;  // empty: no video
-    int32_t scale = 1;      // whole-pixel enlargement of the video
-    int32_t crf = -1;       // H.264 quality, 0 to 51; negative: the encoder's default
-    bool progress = true;   // a progress line on standard error
-    PictureOptions picture; // the written picture's height, colour and supersampling
-    bool wideFrame = false; // --frame 16:9: the picture centred in a 16:9 frame
+    double from = 0.0;         // seconds; frames before it are drawn but not written
+    double to = -1.0;          // seconds, exclusive; negative: until the show ends
+    std::string dataDir;       // empty: the working directory
+    std::string pngDir;        // empty: no pictures
+    std::vector<double> at;    // show times of the only frames to write (needs pngDir)
+    std::string videoPath;     // empty: no video
+    int32_t scale = 1;         // whole-pixel enlargement of the video
+    int32_t crf = -1;          // H.264 quality, 0 to 51; negative: the encoder's default
+    bool progress = true;      // a progress line on standard error
+    PictureOptions picture;    // the written picture's height, colour and supersampling
+    bool wideFrame = false;    // --frame 16:9: the picture centred in a 16:9 frame
+    int32_t writeTimeout = 60; // seconds writing may take no frame before giving up
 };
 
 // The options the capture shares with the player.

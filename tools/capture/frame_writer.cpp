@@ -1,11 +1,52 @@
 // Writing captured frames off the drawing thread.
 #include "tools/capture/frame_writer.h"
 
+#include "platform/interrupt.h"
+#include "tools/capture/output_files.h"
 #include "tools/capture/png_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting thread looks at the interruption flag and the clock.
+constexpr auto PollInterval = std::chrono::milliseconds(100);
+
+// The drawing thread waits a little longer than the encoder's own time
+// limit, so that a stalled encoder is reported as such.
+Clock::duration StallLimit(const FrameWriter& writer) {
+    return std::chrono::seconds(writer.writeTimeout + 5);
+}
+
+// Whether the worker has sat on one job past the stall limit; under the lock.
+bool WorkerStalled(const FrameWriter& writer) {
+    return writer.working && Clock::now() - writer.progressAt > StallLimit(writer);
+}
+
+// Writes a PNG under a part name and gives it its own when whole. Empty, or
+// the reason it failed.
+std::string WritePngFrame(const std::string& path, const FrameWriter& writer) {
+    const std::string part = MakePartFile(path, "");
+    if (part.empty()) {
+        return "can't write " + path + ": " + std::strerror(errno);
+    }
+    if (!WritePngRgb(part, writer.frame.data(), writer.layout.frameWidth,
+                     writer.layout.frameHeight)) {
+        const int error = errno;
+        RemoveMadeFile(part);
+        return "can't write " + path + ": " + std::strerror(error);
+    }
+    std::string reason;
+    if (!ReplaceWithPart(part, path, &reason)) {
+        RemoveMadeFile(part);
+        return "can't write " + path + ": " + reason;
+    }
+    return std::string();
+}
 
 void WriteJobs(FrameWriter* writer) {
     std::unique_lock<std::mutex> guard(writer->lock);
@@ -17,26 +58,33 @@ void WriteJobs(FrameWriter* writer) {
         }
         FrameJob job = std::move(writer->waiting.front());
         writer->waiting.pop_front();
-        bool skip = writer->failed || writer->videoBroken;
+        const bool skip =
+            writer->failed || writer->videoBroken || writer->dropping || InterruptSignal() != 0;
+        writer->working = true;
+        writer->progressAt = Clock::now();
         guard.unlock();
 
-        bool pngFailed = false;
+        std::string pngFailure;
         bool videoFailed = false;
         if (!skip) {
             FinishPicture(writer->layout, job.picture.data(), writer->frame.data());
         }
         if (!skip && !job.pngPath.empty()) {
-            pngFailed = !WritePngRgb(job.pngPath, writer->frame.data(), writer->layout.frameWidth,
-                                     writer->layout.frameHeight);
+            pngFailure = WritePngFrame(job.pngPath, *writer);
         }
-        if (!skip && !pngFailed && job.toVideo) {
+        if (!skip && pngFailure.empty() && job.toVideo) {
             videoFailed = !WriteVideoFrame(writer->video, writer->frame.data());
         }
 
         guard.lock();
-        if (pngFailed && !writer->failed) {
+        writer->working = false;
+        writer->progressAt = Clock::now();
+        if (!skip && !job.pngPath.empty() && pngFailure.empty()) {
+            ++writer->pngFiles;
+        }
+        if (!pngFailure.empty() && !writer->failed) {
             writer->failed = true;
-            writer->reason = "can't write " + job.pngPath;
+            writer->reason = pngFailure;
         }
         writer->videoBroken = writer->videoBroken || videoFailed;
         writer->free.push_back(std::move(job));
@@ -44,13 +92,53 @@ void WriteJobs(FrameWriter* writer) {
     }
 }
 
+// Lets the worker finish (dropping what waits when drop is set, or once an
+// interruption comes) and joins it. A worker held past the stall limit in
+// one job (a write the system never returns from) is left behind, the
+// writer failed: the process is about to end, and it is not waited for.
+void EndWorker(FrameWriter* writer, bool drop) {
+    if (!writer->worker.joinable()) {
+        return;
+    }
+    std::unique_lock<std::mutex> guard(writer->lock);
+    writer->stopping = true;
+    writer->dropping = writer->dropping || drop;
+    writer->changed.notify_all();
+    while (writer->working || !writer->waiting.empty()) {
+        if (InterruptSignal() != 0) {
+            writer->dropping = true;
+        }
+        if (WorkerStalled(*writer)) {
+            if (!writer->failed) {
+                writer->failed = true;
+                writer->reason = "writing frames made no progress for " +
+                                 std::to_string(writer->writeTimeout) + " s";
+            }
+            guard.unlock();
+            writer->worker.detach();
+            return;
+        }
+        writer->changed.wait_for(guard, PollInterval);
+    }
+    guard.unlock();
+    writer->worker.join();
+}
+
 } // namespace
 
-void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEncoder* video) {
+FrameWriter::~FrameWriter() {
+    StopFrameWriter(this);
+}
+
+void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEncoder* video,
+                      int32_t writeTimeout) {
     writer->layout = layout;
     writer->frame.assign(FramePictureBytes(layout), 0);
     writer->video = video;
+    writer->writeTimeout = writeTimeout;
     writer->stopping = false;
+    writer->dropping = false;
+    writer->progressAt = Clock::now();
     writer->worker = std::thread(WriteJobs, writer);
 }
 
@@ -63,7 +151,21 @@ void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& 
         writer->free.back().picture.resize(bytes);
         ++writer->buffers;
     }
-    writer->changed.wait(guard, [writer] { return !writer->free.empty(); });
+    while (writer->free.empty()) {
+        if (InterruptSignal() != 0 || writer->dropping) {
+            return;
+        }
+        if (WorkerStalled(*writer)) {
+            if (!writer->failed) {
+                writer->failed = true;
+                writer->reason = "writing frames made no progress for " +
+                                 std::to_string(writer->writeTimeout) + " s";
+            }
+            writer->dropping = true;
+            return;
+        }
+        writer->changed.wait_for(guard, PollInterval);
+    }
     FrameJob job = std::move(writer->free.back());
     writer->free.pop_back();
     // The copy runs unlocked: the worker never touches a buffer in neither list.
@@ -82,17 +184,15 @@ bool FrameWriterStopped(FrameWriter* writer) {
 }
 
 bool FinishFrameWriter(FrameWriter* writer, std::string* reason) {
-    if (writer->worker.joinable()) {
-        {
-            std::lock_guard<std::mutex> guard(writer->lock);
-            writer->stopping = true;
-            writer->changed.notify_all();
-        }
-        writer->worker.join();
-    }
+    EndWorker(writer, false);
+    std::lock_guard<std::mutex> guard(writer->lock);
     if (writer->failed) {
         *reason = writer->reason;
         return false;
     }
     return true;
+}
+
+void StopFrameWriter(FrameWriter* writer) {
+    EndWorker(writer, true);
 }

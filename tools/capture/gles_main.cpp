@@ -5,6 +5,7 @@
 // --omit lines|blend|unit1|clamp|alpha|npot|sphereflip leaves that effect out
 // or makes it wrong (SetFixedGlOmission).
 #include "fixedgl/fixed_gl.h"
+#include "platform/interrupt.h"
 #include "tools/capture/capture.h"
 
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
+    // files cleaned up, not as the show's end.
+    CatchInterruptions();
     std::vector<const char*> arguments = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

@@ -6,6 +6,7 @@
 // comparison of sizes catches it; --direct-reads reads pictures back without
 // pixel buffers (ReadPicturesDirectly), to compare the two ways.
 #include "shell/picture_size.h"
+#include "platform/interrupt.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/picture_reader.h"
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
+    // files cleaned up, not as the show's end.
+    CatchInterruptions();
     std::vector<const char*> arguments = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

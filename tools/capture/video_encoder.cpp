@@ -1,37 +1,49 @@
 // Recording frames to a video with the soundtrack, through ffmpeg.
 #include "tools/capture/video_encoder.h"
 
+#include "platform/interrupt.h"
 #include "platform/system.h"
+#include "tools/capture/output_files.h"
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
-// The last non-empty line ffmpeg wrote, or a note that it wrote nothing.
-static std::string LastLogLine(const std::string& logPath) {
-    std::ifstream log(logPath);
-    std::string line;
-    std::string last;
-    while (std::getline(log, line)) {
-        if (line.find_first_not_of(" \t\r") != std::string::npos) {
-            last = line;
-        }
-    }
-    return last.empty() ? "no message" : last;
-}
+namespace fs = std::filesystem;
 
-// ffmpeg as FindVideoEncoder found it, run by its whole path; by name until
-// then.
+// ffmpeg as FindVideoEncoder found it.
 static std::string EncoderPath;
 
-// The start of an ffmpeg command line.
-static std::string EncoderCommand() {
-    return (EncoderPath.empty() ? std::string("ffmpeg") : QuoteArgument(EncoderPath)) +
-           " -hide_banner -nostdin -loglevel error -y ";
+// The start of every ffmpeg run's arguments: quiet but for errors, never
+// asking anything, and writing over the part file this run made for it.
+static std::vector<std::string> EncoderArguments() {
+    return {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+}
+
+// Whether path holds at least one byte.
+static bool HasBytes(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(PathFromText(path), error);
+    return !error && size > 0;
+}
+
+// ffmpeg's reason: its last message, passing over the closing summary that
+// follows the message that matters.
+static std::string EncoderReason(const ChildProcess& encoder) {
+    std::string text = encoder.messageText;
+    while (true) {
+        ChildProcess lines;
+        lines.messageText = text;
+        std::string last = LastChildMessage(lines);
+        if (last != "Conversion failed!") {
+            return last;
+        }
+        text.erase(text.rfind(last));
+    }
 }
 
 bool IsArchivalVideoPath(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = PathFromText(path).extension().string();
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -47,16 +59,8 @@ bool FindVideoEncoder(std::string* error) {
     return false;
 }
 
-std::string VideoPartPath(const std::string& path) {
-    return path + (IsArchivalVideoPath(path) ? ".part.mkv" : ".part.mp4");
-}
-
 bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32_t scale,
                 int32_t crf, int32_t width, int32_t height, std::string* error) {
-    // ffmpeg's messages go beside the video, so that recording needs no
-    // temporary folder.
-    video->partPath = VideoPartPath(path);
-    video->logPath = video->partPath + ".log";
     video->path = path;
     video->archival = IsArchivalVideoPath(path);
     video->crf = crf;
@@ -66,65 +70,94 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
     video->height = height;
     video->frames = 0;
     video->broken = false;
+    video->reason.clear();
+    const std::string extension = video->archival ? ".mkv" : ".mp4";
+    video->picturesPath = MakePartFile(path, extension);
+    if (video->picturesPath.empty()) {
+        *error = "can't make a file beside " + path;
+        return false;
+    }
 
     // FFV1 keeps the RGB bytes exactly (bgr0 only reorders them), every
     // frame a key frame with checksummed slices. For H.264, yuv420p keeps
-    // the video playable everywhere; "ultrafast" costs
-    // about half of "veryfast" (3.5 against 7.5 ms of processor a frame
-    // here), which matters while the software renderer keeps both cores
-    // busy, for files about three times larger at the same quality.
-    std::string codec = video->archival
-                            ? "-c:v ffv1 -level 3 -g 1 -slices 4 -slicecrc 1 -pix_fmt bgr0 "
-                              "-f matroska "
-                            : "-c:v libx264 -preset ultrafast -crf " + std::to_string(crf) +
-                                  " -pix_fmt yuv420p -f mp4 ";
+    // the video playable everywhere; "ultrafast" costs about half of
+    // "veryfast" (3.5 against 7.5 ms of processor a frame here), which
+    // matters while the software renderer keeps both cores busy, for files
+    // about three times larger at the same quality.
+    std::vector<std::string> codec =
+        video->archival
+            ? std::vector<std::string>{"-c:v",     "ffv1",    "-level", "3",         "-g",
+                                       "1",        "-slices", "4",      "-slicecrc", "1",
+                                       "-pix_fmt", "bgr0",    "-f",     "matroska"}
+            : std::vector<std::string>{
+                  "-c:v",     "libx264", "-preset", "ultrafast", "-crf", std::to_string(crf),
+                  "-pix_fmt", "yuv420p", "-f",      "mp4"};
     // 4:2:0 needs even sides: an odd height (or width) gets one black row
     // (or column) at the bottom (right) in the H.264 video; FFV1 keeps the
     // frame as it is.
-    std::string filter = "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) +
-                         ":flags=neighbor" +
-                         (video->archival ? "" : ",pad=ceil(iw/2)*2:ceil(ih/2)*2");
-    std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string command = EncoderCommand() + "-f rawvideo -pix_fmt rgb24 -s " + size +
-                          " -framerate " + std::to_string(fps) + " -i - -vf " +
-                          QuoteArgument(filter) + " " + codec + QuoteArgument(video->partPath) +
-                          " 2>" + QuoteArgument(video->logPath);
-    video->pipe = OpenWritePipe(command);
-    if (video->pipe == nullptr) {
-        *error = "can't start ffmpeg";
-        std::error_code ignored;
-        std::filesystem::remove(video->logPath, ignored);
+    const std::string filter = "scale=iw*" + std::to_string(scale) + ":ih*" +
+                               std::to_string(scale) + ":flags=neighbor" +
+                               (video->archival ? "" : ",pad=ceil(iw/2)*2:ceil(ih/2)*2");
+    std::vector<std::string> arguments = EncoderArguments();
+    for (const std::string& word :
+         {std::string("-f"), std::string("rawvideo"), std::string("-pix_fmt"), std::string("rgb24"),
+          std::string("-s"), std::to_string(width) + "x" + std::to_string(height),
+          std::string("-framerate"), std::to_string(fps), std::string("-i"), std::string("-"),
+          std::string("-vf"), filter}) {
+        arguments.push_back(word);
+    }
+    arguments.insert(arguments.end(), codec.begin(), codec.end());
+    arguments.push_back(video->picturesPath);
+    std::string reason;
+    if (!StartChildProcess(&video->encoder, EncoderPath, arguments, &reason)) {
+        *error = "can't start ffmpeg (" + EncoderPath + "): " + reason;
+        RemoveMadeFile(video->picturesPath);
+        video->picturesPath.clear();
         return false;
     }
     return true;
 }
 
 bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb) {
-    if (video->broken || video->pipe == nullptr) {
+    if (video->broken) {
         return false;
     }
-    size_t bytes = static_cast<size_t>(video->width) * video->height * 3;
-    if (std::fwrite(rgb, 1, bytes, video->pipe) != bytes) {
-        video->broken = true;
-        return false;
+    const size_t bytes = static_cast<size_t>(video->width) * video->height * 3;
+    switch (WriteToChild(&video->encoder, rgb, bytes, video->writeTimeout)) {
+    case ChildWrite::Done:
+        ++video->frames;
+        return true;
+    case ChildWrite::Quit:
+        video->reason = "stopped taking pictures";
+        break;
+    case ChildWrite::Stalled:
+        video->reason = "took no picture for " + std::to_string(video->writeTimeout) + " s";
+        break;
+    case ChildWrite::Interrupted:
+        video->reason = "was interrupted";
+        break;
     }
-    ++video->frames;
-    return true;
+    video->broken = true;
+    return false;
 }
 
 bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double musicStart,
                  std::string* error) {
-    CommandEnd end = ClosePipe(video->pipe);
-    video->pipe = nullptr;
-    bool good = CommandSucceeded(end) && !video->broken;
-    if (!good) {
+    const bool stalled = video->broken && video->reason.rfind("took no", 0) == 0;
+    if (stalled) {
+        StopChild(&video->encoder);
+    }
+    CommandEnd end = stalled ? CommandEnd{} : WaitForChild(&video->encoder);
+    bool good = false;
+    if (video->broken || !CommandSucceeded(end)) {
         *error = "the video encoder (ffmpeg) " +
-                 (CommandSucceeded(end) ? std::string("stopped taking pictures")
-                                        : DescribeCommandEnd(end)) +
-                 ": " + LastLogLine(video->logPath);
+                 (video->broken && (CommandSucceeded(end) || stalled) ? video->reason
+                                                                      : DescribeCommandEnd(end)) +
+                 ": " + EncoderReason(video->encoder);
     } else if (video->frames == 0) {
         *error = "no frame to put in the video";
-        good = false;
+    } else if (!HasBytes(video->picturesPath)) {
+        *error = "the video encoder (ffmpeg) reported success but wrote no video";
     } else {
         // Exact seconds of the pictures; apad makes a short soundtrack reach
         // them, -t cuts a long one.
@@ -133,37 +166,49 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
                       static_cast<double>(video->frames) / video->fps);
         char start[32];
         std::snprintf(start, sizeof start, "%.6f", musicStart);
-        // The archival copy keeps the decoded samples exactly (FLAC).
-        std::string sound = video->archival
-                                ? " -c:a flac -t " + std::string(seconds) + " -f matroska "
-                                : " -c:a aac -b:a 192k -t " + std::string(seconds) +
-                                      " -movflags +faststart -f mp4 ";
-        std::string command = EncoderCommand() + "-i " + QuoteArgument(video->partPath) + " -ss " +
-                              start + " -i " + QuoteArgument(musicPath) +
-                              " -map 0:v:0 -map 1:a:0 -c:v copy -af apad" + sound +
-                              QuoteArgument(video->path) + " 2>" + QuoteArgument(video->logPath);
-        end = RunCommandLine(command);
-        good = CommandSucceeded(end);
-        if (!good) {
+        const std::string extension = video->archival ? ".mkv" : ".mp4";
+        video->soundPath = MakePartFile(video->path, extension);
+        std::vector<std::string> arguments = EncoderArguments();
+        for (const std::string& word :
+             {std::string("-i"), video->picturesPath, std::string("-ss"), std::string(start),
+              std::string("-i"), musicPath, std::string("-map"), std::string("0:v:0"),
+              std::string("-map"), std::string("1:a:0"), std::string("-c:v"), std::string("copy"),
+              std::string("-af"), std::string("apad"), std::string("-t"), std::string(seconds)}) {
+            arguments.push_back(word);
+        }
+        // The archival copy keeps the decoded samples exactly (FLAC); the
+        // H.264 one streams (its index at the front).
+        const std::vector<std::string> sound =
+            video->archival ? std::vector<std::string>{"-c:a", "flac", "-f", "matroska"}
+                            : std::vector<std::string>{"-c:a",      "aac",        "-b:a", "192k",
+                                                       "-movflags", "+faststart", "-f",   "mp4"};
+        arguments.insert(arguments.end(), sound.begin(), sound.end());
+        arguments.push_back(video->soundPath);
+        std::string reason;
+        if (video->soundPath.empty()) {
+            *error = "can't make a file beside " + video->path;
+        } else if (!StartChildProcess(&video->encoder, EncoderPath, arguments, &reason)) {
+            *error = "can't start ffmpeg (" + EncoderPath + "): " + reason;
+        } else if (end = WaitForChild(&video->encoder); !CommandSucceeded(end)) {
             *error = "adding the soundtrack (ffmpeg) " + DescribeCommandEnd(end) + ": " +
-                     LastLogLine(video->logPath);
-            // Whatever the failed run left is no video.
-            std::error_code ignored;
-            std::filesystem::remove(video->path, ignored);
+                     EncoderReason(video->encoder);
+        } else if (!HasBytes(video->soundPath)) {
+            *error = "adding the soundtrack (ffmpeg) reported success but wrote no video";
+        } else if (!ReplaceWithPart(video->soundPath, video->path, &reason)) {
+            *error = "can't give the video its name " + video->path + ": " + reason;
+        } else {
+            video->soundPath.clear(); // it is the result now
+            good = true;
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove(video->partPath, ignored);
-    std::filesystem::remove(video->logPath, ignored);
+    AbandonVideo(video);
     return good;
 }
 
 void AbandonVideo(VideoEncoder* video) {
-    if (video->pipe != nullptr) {
-        ClosePipe(video->pipe);
-        video->pipe = nullptr;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(video->partPath, ignored);
-    std::filesystem::remove(video->logPath, ignored);
+    StopChild(&video->encoder);
+    RemoveMadeFile(video->picturesPath);
+    RemoveMadeFile(video->soundPath);
+    video->picturesPath.clear();
+    video->soundPath.clear();
 }
