@@ -1,18 +1,25 @@
 // The page's zip reader (platform/web/zip.js) under node, on zips written
-// here byte by byte as zip tools write them: stored and deflated entries
-// read back, only the files in the show's five folders kept (the rest never
-// read), and the bounds that keep a small zip from taking much memory: an
-// entry or a set of entries over the limits is refused before anything is
-// inflated, an entry that inflates past its declared size is given up
-// without much more being inflated, and entries that share bytes are
-// refused when the zip is listed.
+// here byte by byte as zip tools write them (Info-ZIP, Windows, 7-Zip,
+// macOS, data descriptors, a program in front, an archive comment): stored
+// and deflated entries read back, only the files in the show's five folders
+// kept (the rest never read), and the bounds that keep a small zip from
+// taking much memory: an entry or a set of entries over the limits is
+// refused before anything is inflated, whether checked first or counted as
+// read; an entry that inflates past its declared size is given up without
+// much more being inflated; and entries that share bytes are refused when
+// the zip is listed. Zips whose end record, count of entries or names do
+// not hold together are refused with a message naming what is wrong, and
+// a zip of 60,000 folders is read or refused within 2 s.
 //
 // The inflater zip.js is given counts the bytes it hands over, so a case can
-// say how many may be inflated. Prints one line a case and exits 1 when any
+// say how many may be inflated. Each group of cases runs in a worker thread
+// of its own, stopped when it passes its time limit; the main thread prints
+// one line a case (with its time, for the timed ones) and exits 1 when any
 // fails. Run: node tests/web/zip_test.mjs
 import { readFileSync } from "node:fs";
 import { Duplex } from "node:stream";
 import vm from "node:vm";
+import { isMainThread, parentPort, Worker, workerData } from "node:worker_threads";
 import zlib from "node:zlib";
 
 const MiB = 1024 * 1024;
@@ -106,21 +113,58 @@ function littleEndian(fields) {
     const buffer = Buffer.alloc(fields.reduce((sum, [bytes]) => sum + bytes, 0));
     let at = 0;
     for (const [bytes, value] of fields) {
-        if (bytes === 2) {
+        if (bytes === 1) {
+            buffer.writeUInt8(value, at);
+        } else if (bytes === 2) {
             buffer.writeUInt16LE(value, at);
-        } else {
+        } else if (bytes === 4) {
             buffer.writeUInt32LE(value, at);
+        } else {
+            buffer.writeBigUInt64LE(BigInt(value), at);
         }
         at += bytes;
     }
     return buffer;
 }
 
+// Extra fields as tools write them. Info-ZIP: its time stamps ("UT") and
+// Unix owner ("ux"), longer in the local header than in the directory.
+// 7-Zip: NTFS times, in the directory only.
+const stamp = 0x66000000;
+const owner = [[2, 0x7875], [2, 11], [1, 1], [1, 4], [4, 1000], [1, 4], [4, 1000]];
+const infoZip = {
+    madeBy: 0x031e,
+    utf8: false,
+    localExtra: littleEndian([[2, 0x5455], [2, 9], [1, 3], [4, stamp], [4, stamp], ...owner]),
+    centralExtra: littleEndian([[2, 0x5455], [2, 5], [1, 3], [4, stamp], ...owner]),
+};
+const sevenZip = {
+    madeBy: 0x003f,
+    utf8: false,
+    localExtra: Buffer.alloc(0),
+    centralExtra: littleEndian([[2, 0x000a], [2, 32], [4, 0], [2, 1], [2, 24], [8, 1], [8, 2], [8, 3]]),
+};
+
+function as(tool, entry) {
+    return Object.assign(entry, tool);
+}
+
 // The zip's bytes: each entry's local header and bytes, then the central
-// directory, then its end record. compressedSize, when an entry has it,
-// is said in place of its bytes' length.
-function zipFile(entries) {
-    const parts = [];
+// directory, then its end record. What an entry says of itself may be
+// changed: compressedSize (in place of its bytes' length), utf8 (the name's
+// flag), descriptor ("signed" or "bare": sizes and CRC after the bytes, 0
+// in the local header, as a writer that streams does), madeBy, localExtra,
+// centralExtra, comment. Options say what the zip around them says:
+// front (bytes before the zip, a self-extracting program's), fromFile
+// (offsets counted from the file's start, as "zip -A" makes them, rather
+// than the zip part's), count (the entries it says it has; else as a
+// writer with no zip64 record wraps it at 65536), zip64 (a zip64 end record
+// and locator, the end record's fields their markers), disk (the end
+// record's disk numbers), comment (the archive comment, bytes).
+function zipFile(entries, options = {}) {
+    const front = options.front ?? Buffer.alloc(0);
+    const base = options.fromFile ? front.length : 0;
+    const parts = [front];
     const records = [];
     let offset = 0;
     const time = 0x6000; // 12:00:00
@@ -129,22 +173,40 @@ function zipFile(entries) {
         const said = entry.sameAs === undefined ? entry : { ...entries[entry.sameAs], name: entry.name };
         const name = Buffer.from(said.name, "utf8");
         const compressedSize = said.compressedSize ?? said.packed.length;
-        const common = [
+        const flags = (said.utf8 === false ? 0 : 0x0800) | (said.descriptor ? 0x0008 : 0);
+        const localExtra = said.localExtra ?? Buffer.alloc(0);
+        const centralExtra = said.centralExtra ?? localExtra;
+        const comment = Buffer.from(said.comment ?? "", "utf8");
+        const common = (sizes, extra) => [
             [2, 20],
-            [2, 0x0800],
+            [2, flags],
             [2, said.method],
             [2, time],
             [2, date],
+            ...sizes,
+            [2, name.length],
+            [2, extra.length],
+        ];
+        const sizes = [
             [4, said.crc],
             [4, compressedSize],
             [4, said.size],
-            [2, name.length],
-            [2, 0],
         ];
         let localOffset = offset;
         if (entry.sameAs === undefined) {
             entry.localOffset = offset;
-            const local = Buffer.concat([littleEndian([[4, 0x04034b50], ...common]), name, said.packed]);
+            const localSizes = said.descriptor ? [[4, 0], [4, 0], [4, 0]] : sizes;
+            const descriptor =
+                said.descriptor === undefined
+                    ? Buffer.alloc(0)
+                    : littleEndian([...(said.descriptor === "signed" ? [[4, 0x08074b50]] : []), ...sizes]);
+            const local = Buffer.concat([
+                littleEndian([[4, 0x04034b50], ...common(localSizes, localExtra)]),
+                name,
+                localExtra,
+                said.packed,
+                descriptor,
+            ]);
             parts.push(local);
             offset += local.length;
         } else {
@@ -152,28 +214,56 @@ function zipFile(entries) {
         }
         const central = littleEndian([
             [4, 0x02014b50],
-            [2, 0x031e],
-            ...common,
+            [2, said.madeBy ?? 0x031e],
+            ...common(sizes, centralExtra),
+            [2, comment.length],
             [2, 0],
             [2, 0],
-            [2, 0],
-            [4, 0],
-            [4, localOffset],
+            [4, said.name.endsWith("/") ? 0x10 : 0],
+            [4, localOffset + base],
         ]);
-        records.push(Buffer.concat([central, name]));
+        records.push(Buffer.concat([central, name, centralExtra, comment]));
     }
     const directory = Buffer.concat(records);
+    const directoryOffset = offset + base;
+    const zip64 = [];
+    let count = options.count ?? records.length & 0xffff;
+    if (options.zip64) {
+        zip64.push(
+            littleEndian([
+                [4, 0x06064b50],
+                [8, 44],
+                [2, 45],
+                [2, 45],
+                [4, 0],
+                [4, 0],
+                [8, records.length],
+                [8, records.length],
+                [8, directory.length],
+                [8, directoryOffset],
+            ]),
+            littleEndian([
+                [4, 0x07064b50],
+                [4, 0],
+                [8, directoryOffset + directory.length],
+                [4, 1],
+            ])
+        );
+        count = 0xffff;
+    }
+    const comment = options.comment ?? Buffer.alloc(0);
+    const disk = options.disk ?? 0;
     const end = littleEndian([
         [4, 0x06054b50],
-        [2, 0],
-        [2, 0],
-        [2, records.length],
-        [2, records.length],
+        [2, disk],
+        [2, disk],
+        [2, count],
+        [2, count],
         [4, directory.length],
-        [4, offset],
-        [2, 0],
+        [4, directoryOffset],
+        [2, comment.length],
     ]);
-    return new Uint8Array(Buffer.concat([...parts, directory, end]));
+    return new Uint8Array(Buffer.concat([...parts, directory, ...zip64, end, comment]));
 }
 
 // --- the ways the page reads a zip -----------------------------------------
@@ -212,6 +302,20 @@ async function readEach(bytes) {
     return read;
 }
 
+// The entries at these places in the directory, read in this order (one
+// may come twice, as the page may read a file again); their sizes kept,
+// not their bytes.
+function readInTurn(order) {
+    return async (bytes) => {
+        const entries = zip.list(bytes);
+        const read = {};
+        for (const index of order) {
+            read[entries[index].name] = (await zip.read(bytes, entries[index])).length;
+        }
+        return read;
+    };
+}
+
 // --- the cases -------------------------------------------------------------
 
 const picture = Buffer.from(Array.from({ length: 2048 }, (_, i) => i & 0xff));
@@ -238,10 +342,12 @@ function largeSet(count) {
     return Array.from({ length: count }, (_, i) => deflatedZeros(folders[i] + "/large", zip.limits.entry));
 }
 
-// (case, the zip, how it is read, the files it gives { path: bytes, or a
-// size when none is read } or words of the error, and at most how many
-// bytes may be inflated).
-const cases = [
+// Each case: what it is, the zip, how it is read, and what comes of it:
+// the files it gives ({ path: bytes, or a size when none is read }, or
+// fileCount, how many) or words of the error (one string or several, all
+// in it); and at most how many bytes may be inflated, or seconds it may
+// take.
+const bounds = [
     {
         case: "stored and deflated entries, a folder entry and an empty file read back",
         zip: () =>
@@ -268,7 +374,7 @@ const cases = [
                 withSaid(deflated("data/tools/big.bin", zeros(4 * MiB)), { size: 10 }),
                 stored("data/Textures/x.tga", picture),
                 stored("data/texturesx/y.tga", picture),
-                stored("data/textures", picture),
+                stored("objects", picture),
                 stored("notes.txt", text),
             ]),
         run: play,
@@ -360,6 +466,294 @@ const cases = [
     },
 ];
 
+// The show's two files, as a tool writes them under prefix.
+function showSet(prefix, tool = {}, said = {}) {
+    return [
+        as(tool, { ...stored(prefix + "textures/a.tga", picture), ...said }),
+        as(tool, { ...deflated(prefix + "music/m.mp3", text), ...said }),
+    ];
+}
+const showRead = { "textures/a.tga": picture, "music/m.mp3": text };
+
+// A program in front of a self-extracting zip.
+const program = Buffer.concat([Buffer.from("MZ"), Buffer.alloc(5000, 0x90)]);
+
+// The end record's signature, and a whole end record that ends the file
+// (its comment empty) but whose directory is not one, as a comment may
+// hold them.
+const endSignature = Buffer.from([0x50, 0x4b, 0x05, 0x06]);
+const fakeEnd = littleEndian([[4, 0x06054b50], [2, 0], [2, 0], [2, 1], [2, 1], [4, 46], [4, 0], [2, 0]]);
+
+// The zip with its end record's directory offset said to be at.
+function withDirectoryOffset(bytes, at) {
+    const changed = Buffer.from(bytes);
+    changed.writeUInt32LE(at, changed.length - 22 + 16);
+    return new Uint8Array(changed);
+}
+
+// A name refused, in a zip of the show's files: the error names it.
+function refusedName(what, name, words) {
+    return {
+        case: what,
+        zip: () => zipFile([...showSet("data/"), name.endsWith("/") ? folder(name) : stored(name, text)]),
+        run: choose,
+        error: words,
+    };
+}
+
+// Zips as common tools write them, read; zips whose end record, count or
+// names do not hold together, refused; and the limits on the zip file and
+// on what is read of it.
+const shapes = [
+    {
+        case: "as Info-ZIP's zip -r writes: folder entries, longer extra fields in local headers, a comment",
+        zip: () =>
+            zipFile(
+                [
+                    as(infoZip, folder("data/")),
+                    as(infoZip, folder("data/textures/")),
+                    as(infoZip, folder("data/music/")),
+                    ...showSet("data/", infoZip),
+                ],
+                { comment: Buffer.from("the show's files, 2024") }
+            ),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "as Windows Explorer writes: made on FAT, folder entries, no UTF-8 flag",
+        zip: () => zipFile([folder("data/"), ...showSet("data/", { madeBy: 0x0014, utf8: false })]),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "as PowerShell 5's Compress-Archive writes: backslashes between folders",
+        zip: () => zipFile(showSet("data\\")),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "as 7-Zip writes: NTFS times in the directory only, folder entries",
+        zip: () => zipFile([as(sevenZip, folder("data/")), ...showSet("data/", sevenZip)]),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "as macOS's Archive Utility writes: data descriptors with their signature, __MACOSX/ and its ._ files",
+        zip: () =>
+            zipFile([
+                folder("mydata/"),
+                ...showSet("mydata/", { descriptor: "signed", utf8: false }),
+                folder("__MACOSX/"),
+                folder("__MACOSX/mydata/"),
+                folder("__MACOSX/mydata/textures/"),
+                { ...deflated("__MACOSX/mydata/textures/._a.tga", text), descriptor: "signed" },
+            ]),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "as a writer that streams may write: data descriptors without their signature",
+        zip: () => zipFile(showSet("", {}, { descriptor: "bare" })),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "a self-extracting zip: a program in front, the offsets counted from the zip part",
+        zip: () => zipFile(showSet("data/"), { front: program }),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "… and counted from the file's start (as zip -A makes them)",
+        zip: () => zipFile(showSet("data/"), { front: program, fromFile: true }),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "an archive comment holding the end record's signature and a whole end record of its own",
+        zip: () =>
+            zipFile(showSet("data/"), {
+                comment: Buffer.concat([Buffer.from("made by "), endSignature, Buffer.from(" and "), fakeEnd]),
+            }),
+        run: play,
+        files: showRead,
+    },
+    {
+        case: "a UTF-8 name with its flag",
+        zip: () => zipFile([stored("textures/tête.tga", picture)]),
+        run: play,
+        files: { "textures/tête.tga": picture },
+    },
+    {
+        case: "an empty zip, only its end record",
+        zip: () => zipFile([]),
+        run: choose,
+        error: "it holds none of the show's folders",
+    },
+    {
+        case: "no zip at all",
+        zip: () => new Uint8Array(Buffer.from("not a zip, only text\n".repeat(20))),
+        run: choose,
+        error: "not a zip file",
+    },
+    {
+        case: "an end record whose directory would lie after it",
+        zip: () => withDirectoryOffset(zipFile(showSet("data/")), 1 << 20),
+        run: choose,
+        error: "not a zip file",
+    },
+    {
+        case: "an end record that counts more entries than the directory holds",
+        zip: () => zipFile(showSet("data/"), { count: 3 }),
+        run: choose,
+        error: "the zip file's count of entries (3) does not agree with its directory",
+    },
+    {
+        case: "… and fewer",
+        zip: () => zipFile(showSet("data/"), { count: 1 }),
+        run: choose,
+        error: "the zip file's count of entries (1) does not agree with its directory",
+    },
+    {
+        case: "a zip64 file (a zip64 end record, the count its marker, as Python and Go write 65,535 entries)",
+        zip: () => zipFile(showSet("data/"), { zip64: true }),
+        run: choose,
+        error: "a zip64 file, which this page does not read",
+    },
+    {
+        case: "an entry whose sizes are zip64 markers",
+        zip: () =>
+            zipFile([withSaid(stored("textures/a.tga", picture), { size: 0xffffffff, compressedSize: 0xffffffff })]),
+        run: choose,
+        error: "a zip64 file, which this page does not read",
+    },
+    {
+        case: "the last part of a zip split into parts",
+        zip: () => zipFile(showSet("data/"), { disk: 1 }),
+        run: choose,
+        error: "a zip file split into parts, which this page does not read",
+    },
+    refusedName("a name holding a NUL character", "data/textures/b\0.tga", [
+        '"data/textures/b\\u0000.tga"',
+        "holds a NUL character",
+    ]),
+    refusedName('a name with a ".." part', "data/../music/m2.mp3", ['"data/../music/m2.mp3"', 'has a ".." part']),
+    refusedName('a ".." part outside the show\'s folders', "notes/../../x", ['"notes/../../x"', 'has a ".." part']),
+    refusedName('a name with a "." part', "./textures/b.tga", ['"./textures/b.tga"', 'has a "." part']),
+    refusedName("a name with an empty part", "data/textures//b.tga", ['"data/textures//b.tga"', "has an empty part"]),
+    refusedName('a name starting with "/"', "/etc/textures/b.tga", ['"/etc/textures/b.tga"', 'starts with "/"']),
+    refusedName("an empty name", "", ['""', "is empty"]),
+    refusedName('a folder entry with a ".." part', "data/../", ['"data/../"', 'has a ".." part']),
+    refusedName('a ".." part between backslashes', "data\\..\\..\\b.tga", ['"data/../../b.tga"', 'has a ".." part']),
+    {
+        case: "a file in the zip twice",
+        zip: () => zipFile([...showSet("data/"), stored("data/textures/a.tga", text)]),
+        run: choose,
+        error: '"data/textures/a.tga" is in the zip file twice',
+    },
+    {
+        case: "a folder entry in the zip twice",
+        zip: () => zipFile([folder("data/"), ...showSet("data/"), folder("data/")]),
+        run: choose,
+        error: '"data/" is in the zip file twice',
+    },
+    {
+        case: "a name both a file and a folder, with names sorting between them",
+        zip: () =>
+            zipFile([
+                stored("music", text),
+                stored("music.mp3", text),
+                stored("music-x/y.mp3", text),
+                stored("music/m.mp3", text),
+            ]),
+        run: choose,
+        error: '"music" is both a file and a folder in the zip file',
+    },
+    {
+        case: "a file and a folder entry of the same name",
+        zip: () => zipFile([...showSet("data/"), folder("data/notes/"), stored("data/notes", text)]),
+        run: choose,
+        error: '"data/notes" is both a file and a folder in the zip file',
+    },
+    {
+        case: "four entries of the entry limit read, the first again (counted once), a fifth refused before inflating",
+        zip: () => zipFile(largeSet(5)),
+        run: readInTurn([0, 1, 2, 3, 0, 4]),
+        error: "music/large is not read: the files read from the zip file would come to 320.0 MiB (more than 256 MiB",
+        inflatedAtMost: 5 * zip.limits.entry,
+    },
+    {
+        case: "a zip file of the set's limit is taken",
+        zip: () => null,
+        run: async () => (zip.checkZipSize(zip.limits.total), {}),
+        files: {},
+    },
+    {
+        case: "a zip file one byte over the set's limit is refused (the page asks before reading it)",
+        zip: () => null,
+        run: async () => zip.checkZipSize(zip.limits.total + 1),
+        error: "the zip file is too large (256.1 MiB, more than 256 MiB, the most the page reads in all)",
+    },
+];
+
+// Zips of many folders or files, each made here in a few hundred
+// milliseconds: count names made by name(i), one stored file each.
+function manyFiles(count, name, data = Buffer.alloc(0)) {
+    return Array.from({ length: count }, (_, i) => stored(name(i), data));
+}
+
+const numbered = (i) => String(i).padStart(6, "0");
+const folders = ["textures", "skybox", "objects", "bsp", "music"];
+
+// The cases whose time is printed; the 60,000 folders' is bounded (they
+// took 23 s at 20,000 and 210 s at 60,000 when each folder was a pass
+// over the paths).
+const timed = [
+    {
+        case: "60,000 top-level folders, none holding the show's folders, refused",
+        zip: () => zipFile(manyFiles(60000, (i) => "f" + numbered(i) + "/readme.txt")),
+        run: choose,
+        error: "it holds none of the show's folders",
+        within: 2,
+    },
+    {
+        case: "60,000 top-level folders, each holding textures/, refused, three of them named",
+        zip: () => zipFile(manyFiles(60000, (i) => "f" + numbered(i) + "/textures/a.tga")),
+        run: choose,
+        error: "more than one folder inside it holds the show's folders (f000000, f000001, f000002 and 59997 more)",
+        within: 2,
+    },
+    {
+        case: "60,000 top-level folders, the last the data folder, read",
+        zip: () =>
+            zipFile([...manyFiles(59999, (i) => "f" + numbered(i) + "/readme.txt"), ...showSet("f059999/")]),
+        run: play,
+        files: showRead,
+        within: 2,
+    },
+    {
+        case: "65,535 files in the show's folders and no zip64 record (the count is a count, not a marker), chosen",
+        zip: () => zipFile(manyFiles(65535, (i) => "data/" + folders[i % 5] + "/" + numbered(i) + ".tga")),
+        run: choose,
+        fileCount: 65535,
+    },
+    {
+        case: "100,000 entries and no zip64 record, the count wrapped to 34,464, refused",
+        zip: () => zipFile(manyFiles(100000, (i) => "data/textures/" + numbered(i) + ".tga")),
+        run: choose,
+        error: "the zip file's count of entries (34464) does not agree with its directory",
+    },
+];
+
+// Groups of cases, each run in a worker thread of its own and stopped
+// after seconds.
+const groups = [
+    { cases: bounds, seconds: 120 },
+    { cases: shapes, seconds: 120 },
+    ...timed.map((test) => ({ cases: [test], seconds: 60 })),
+];
+
 // got and expected: { path: bytes or a size }.
 function sameFiles(got, expected) {
     const names = Object.keys(expected).sort();
@@ -370,24 +764,32 @@ function sameFiles(got, expected) {
     );
 }
 
+// The case's problems (none when it passed) and the seconds its run took.
 async function runCase(test) {
     const bytes = test.zip();
     inflated.bytes = 0;
     let got;
     let error = null;
+    const started = performance.now();
     try {
         got = await test.run(bytes);
     } catch (thrown) {
         error = thrown.message;
     }
+    const seconds = (performance.now() - started) / 1000;
     const problems = [];
     if (test.error !== undefined) {
-        if (error === null || !error.includes(test.error)) {
+        const words = [test.error].flat();
+        if (error === null || !words.every((word) => error.includes(word))) {
             const gotError = error === null ? "none" : "«" + error + "»";
-            problems.push("expected the error «" + test.error + "», got " + gotError);
+            problems.push("expected the error «" + words.join(" … ") + "», got " + gotError);
         }
     } else if (error !== null) {
         problems.push("error «" + error + "»");
+    } else if (test.fileCount !== undefined) {
+        if (Object.keys(got).length !== test.fileCount) {
+            problems.push(Object.keys(got).length + " files, not " + test.fileCount);
+        }
     } else if (!sameFiles(got, test.files)) {
         const sizes = Object.entries(got).map(([path, data]) => [path, data.length ?? data]);
         problems.push("read " + JSON.stringify(Object.fromEntries(sizes)));
@@ -395,18 +797,62 @@ async function runCase(test) {
     if (test.inflatedAtMost !== undefined && inflated.bytes > test.inflatedAtMost) {
         problems.push(inflated.bytes + " bytes inflated, more than " + test.inflatedAtMost);
     }
-    return problems;
+    if (test.within !== undefined && seconds > test.within) {
+        problems.push("took " + seconds.toFixed(2) + " s, more than " + test.within + " s");
+    }
+    return { problems, seconds };
 }
 
-let failed = 0;
-for (const test of cases) {
-    const problems = await runCase(test);
-    if (problems.length === 0) {
-        console.log("ok    " + test.case);
-    } else {
-        failed++;
-        console.log("FAIL  " + test.case + ": " + problems.join("; "));
+// In a worker: the group's cases in turn, each result posted.
+async function runGroup(group) {
+    for (const test of groups[group].cases) {
+        parentPort.postMessage(await runCase(test));
     }
 }
-console.log("zip_test: " + (cases.length - failed) + " of " + cases.length + " cases passed");
-process.exit(failed === 0 ? 0 : 1);
+
+// The group's results, one a case; a case the worker did not report (it
+// died or passed its time) has that as its problem.
+function runWorker(group) {
+    const { cases, seconds } = groups[group];
+    return new Promise((resolve) => {
+        const results = [];
+        const worker = new Worker(new URL(import.meta.url), { workerData: { group } });
+        let ending = null;
+        const timer = setTimeout(() => {
+            ending = "stopped after " + seconds + " s";
+            worker.terminate();
+        }, seconds * 1000);
+        worker.on("message", (result) => results.push(result));
+        worker.on("error", (error) => {
+            ending = "the worker died: " + error.message;
+        });
+        worker.on("exit", (code) => {
+            clearTimeout(timer);
+            const missing = ending ?? "the worker ended (" + code + ") before reporting it";
+            resolve(cases.map((test, i) => results[i] ?? { problems: [missing], seconds: null }));
+        });
+    });
+}
+
+if (isMainThread) {
+    let failed = 0;
+    let count = 0;
+    for (let group = 0; group < groups.length; group++) {
+        const results = await runWorker(group);
+        groups[group].cases.forEach((test, i) => {
+            const { problems, seconds } = results[i];
+            const time = timed.includes(test) && seconds !== null ? " (" + seconds.toFixed(2) + " s)" : "";
+            count++;
+            if (problems.length === 0) {
+                console.log("ok    " + test.case + time);
+            } else {
+                failed++;
+                console.log("FAIL  " + test.case + time + ": " + problems.join("; "));
+            }
+        });
+    }
+    console.log("zip_test: " + (count - failed) + " of " + count + " cases passed");
+    process.exit(failed === 0 ? 0 : 1);
+} else {
+    await runGroup(workerData.group);
+}
