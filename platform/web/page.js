@@ -526,10 +526,13 @@
         };
     }
 
+    // A zip larger than the reader takes is refused before it is read into
+    // memory.
     async function chooseZip(file) {
         let bytes;
         let entries;
         try {
+            TessalineZip.checkZipSize(file.size);
             bytes = new Uint8Array(await file.arrayBuffer());
             entries = TessalineZip.list(bytes);
         } catch (error) {
