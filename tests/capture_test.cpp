@@ -13,7 +13,9 @@
 #include "tools/bench/large_level.h"
 #include "image/palette.h"
 #include "support/bsp_builder.h"
+#include "platform/process.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_layout.h"
 #include "shell/picture_size.h"
 #include "support/test_display.h"
@@ -24,14 +26,27 @@
 #include <GL/glu.h>
 #include <png.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +175,16 @@ Picture ReadPng(const std::string& path) {
     picture.width = static_cast<int>(image.width);
     picture.height = static_cast<int>(image.height);
     return picture;
+}
+
+// The width, height and frame count ffprobe finds in a video's picture.
+std::string ProbeVideoSize(const std::string& path) {
+    CommandResult probe = RunCommand("ffprobe -v error -select_streams v -count_frames "
+                                     "-show_entries stream=codec_name,width,height,nb_read_frames "
+                                     "-of csv=p=0 " +
+                                     path);
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    return probe.output;
 }
 
 // The top-left pixel: the row's clear colour (the bar never reaches it).
@@ -403,6 +428,104 @@ TEST_F(Capture, APictureThatCannotBeWrittenFailsTheCaptureWithItsName) {
               std::string::npos)
         << message;
     EXPECT_TRUE(fs::exists(options.pngDir + "/" + FrameName(1)));
+}
+
+// The capture replaces or removes only what it made: an output that is no
+// ordinary file, or one of the show's own files, is refused before the show
+// plays and left as it was; an existing video gives way to a whole video
+// only; a user's file with the probe's old name is left alone.
+TEST_F(Capture, OnlyWhatTheCaptureMadeIsEverReplacedOrRemoved) {
+    options.to = 1.0;
+    fs::create_directories(dir + "/folder");
+    ASSERT_EQ(mkfifo((dir + "/fifo.mp4").c_str(), 0644), 0);
+    // A copy of /dev/full's node: writing to it fails, removing it would
+    // take a device from the user.
+    const bool device = mknod((dir + "/device.mp4").c_str(), S_IFCHR | 0644, makedev(1, 7)) == 0;
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir + "/socket.mp4";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string music = dir + "/music/velt2002.mp3";
+    const std::vector<uint8_t> musicBytes = ReadFileBytes(music);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {dir + "/folder", "it is a folder"},
+        {dir + "/fifo.mp4", "it is a FIFO"},
+        {socketPath, "it is a socket"},
+        {music, "it is one of the show's own files"},
+        {dir + "/music/../music/velt2002.mp3", "it is one of the show's own files"},
+    };
+    if (device) {
+        cases.push_back({dir + "/device.mp4", "it is a device"});
+    }
+    for (const Case& c : cases) {
+        options.videoPath = c.path;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1) << c.path;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("can't write the video " + c.path + ": " + c.reason),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(c.path))) << c.path;
+    }
+    close(listener);
+    EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+    EXPECT_TRUE(fs::is_fifo(dir + "/fifo.mp4"));
+    EXPECT_EQ(ReadFileBytes(music), musicBytes);
+
+    // An encoder that fails leaves the old video as it was; a whole one
+    // takes its place.
+    const std::string old = dir + "/old.mp4";
+    WriteFileBytes(old, {'o', 'l', 'd'});
+    WriteFileBytes(dir + "/.tessaline-capture-probe", {'m', 'i', 'n', 'e'});
+    WriteFileBytes(dir + "/dying/ffmpeg",
+                   std::vector<uint8_t>(DyingEncoder, DyingEncoder + sizeof DyingEncoder - 1));
+    fs::permissions(dir + "/dying/ffmpeg", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    SetTestVariable("PATH", dir + "/dying:" + path);
+    options.videoPath = old;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCapture(options), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("the encoder gave up"),
+              std::string::npos);
+    SetTestVariable("PATH", path);
+    EXPECT_EQ(ReadFileBytes(old), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(ProbeVideoSize(old), "h264,640,480,5\n");
+    EXPECT_EQ(ReadFileBytes(dir + "/.tessaline-capture-probe"),
+              (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+            << entry.path();
+    }
+}
+
+// A writer left without being finished stops and joins its thread: the
+// program neither hangs nor ends, and every frame it wrote is whole.
+TEST(FrameWriter, AWriterLeftUnfinishedStopsItsThread) {
+    const std::string dir = MakeScratchDir("unfinished-writer");
+    PictureLayout layout;
+    layout.pixels = PixelLayout::Rgba8;
+    layout.drawnWidth = layout.frameWidth = 64;
+    layout.drawnHeight = layout.frameHeight = 48;
+    const std::vector<uint8_t> picture(DrawnPictureBytes(layout), 200);
+    {
+        FrameWriter writer;
+        StartFrameWriter(&writer, layout, nullptr, 60);
+        for (int frame = 0; frame < 40; ++frame) {
+            QueueFrame(&writer, picture.data(), dir + "/" + FrameName(frame), false);
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+        EXPECT_EQ(ReadPng(entry.path().string()).width, 64) << entry.path();
+    }
 }
 
 TEST_F(Capture, TheShowsOwnFailureEndsTheCaptureWithItsMessage) {
@@ -1297,16 +1420,6 @@ CommandResult CaptureShow(const std::string& options) {
                       "/tessaline-capture --quiet --data " + BuiltShowData() + " " + options);
 }
 
-// The width, height and frame count ffprobe finds in a video's picture.
-std::string ProbeVideoSize(const std::string& path) {
-    CommandResult probe = RunCommand("ffprobe -v error -select_streams v -count_frames "
-                                     "-show_entries stream=codec_name,width,height,nb_read_frames "
-                                     "-of csv=p=0 " +
-                                     path);
-    EXPECT_EQ(probe.status, 0) << probe.output;
-    return probe.output;
-}
-
 } // namespace
 
 // Supersampling draws twice the lines and averages each 2 x 2 block: the
@@ -1391,8 +1504,9 @@ TEST(PictureSizes, RecordsAt2160And4320Lines) {
 // the player on the show's data: each ends with a message naming what failed
 // and status 1, never a hang, a crash or a file reported as written. A size
 // the driver refuses is refused before the large read-back buffers exist.
-// A missing temporary folder is no failure: the encoder's messages are kept
-// beside the video.
+// A missing temporary folder is no failure: no temporary file is made. An
+// encoder that takes nothing, or says it wrote a video it did not write,
+// fails the capture; so does a full disk, with the system's own words.
 TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
     const std::string data = BuiltShowData();
     if (data.empty()) {
@@ -1406,6 +1520,15 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
     WriteFileBytes(dir + "/dying/ffmpeg",
                    std::vector<uint8_t>(DyingEncoder, DyingEncoder + sizeof DyingEncoder - 1));
     fs::permissions(dir + "/dying/ffmpeg", fs::perms::owner_all);
+    // One that never reads its input, and one that reads it all, writes
+    // nothing and reports success.
+    auto script = [&](const std::string& folder, const std::string& text) {
+        WriteFileBytes(dir + "/" + folder + "/ffmpeg",
+                       std::vector<uint8_t>(text.begin(), text.end()));
+        fs::permissions(dir + "/" + folder + "/ffmpeg", fs::perms::owner_all);
+    };
+    script("deaf", "#!/bin/sh\nexec sleep 600\n");
+    script("idle", "#!/bin/sh\ncat >/dev/null\nexit 0\n");
     fs::create_directories(dir + "/no-tools");
     // A folder that is gone by the time the program starts in it.
     const std::string gone =
@@ -1417,6 +1540,19 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
     // A full disk: files may grow to 512 bytes, and a write past that fails
     // (the signal it would raise is ignored, as a full disk raises none).
     const std::string full = "trap '' XFSZ; ulimit -f 1; ";
+    // A really full disk where this process may mount a small one (root,
+    // or a user namespace): what is left of the pictures is listed and
+    // kept outside it.
+    fs::create_directories(dir + "/tiny");
+    std::string tiny;
+    for (const char* unshare : {"unshare -m", "unshare -rm"}) {
+        if (tiny.empty() &&
+            RunCommand(std::string(unshare) + " mount -t tmpfs -o size=200k none " + dir + "/tiny")
+                    .status == 0) {
+            tiny = std::string(unshare) + " sh -c 'mount -t tmpfs -o size=200k none " + dir +
+                   "/tiny && ";
+        }
+    }
     struct Case {
         const char* what;
         std::string command;
@@ -1443,7 +1579,7 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
          "can't write " + dir + "/full/000000.png"},
         {"capture, disk full with a video",
          full + capture + "--data " + data + " --video " + dir + "/full.mp4 --to 1", 1,
-         "(ffmpeg) exited with status 1"},
+         "could not write the video: Error writing trailer of " + dir + "/full.mp4."},
         {"capture, no ffmpeg",
          "PATH=" + dir + "/no-tools " + capture + "--data " + data + " --video " + dir +
              "/v.mp4 --to 1",
@@ -1461,6 +1597,14 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
              " --png " +
              dir + "/huge --to 1",
          1, "Error: Mode 23040x17280 32 bits + 24-Zbuffer not found"},
+        {"capture, ffmpeg takes no picture",
+         "PATH=" + dir + "/deaf:$PATH " + capture + "--data " + data + " --video " + dir +
+             "/v.mp4 --write-timeout 2 --to 2",
+         1, "the video encoder (ffmpeg) took no picture for 2 s"},
+        {"capture, ffmpeg writes nothing and says it did",
+         "PATH=" + dir + "/idle:$PATH " + capture + "--data " + data + " --video " + dir +
+             "/v.mp4 --to 1",
+         1, "the video encoder (ffmpeg) reported success but wrote no video"},
         {"capture, no temporary folder",
          "TMPDIR=" + dir + "/none " + capture + "--data " + data + " --video " + dir +
              "/tmp.mp4 --to 0.5",
@@ -1477,7 +1621,24 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
          "Error: Error opening textures/"},
         {"player, working directory gone", gone + player, 1, "Error: Error opening textures/"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (!tiny.empty()) {
+        all.push_back({"capture, full disk with pictures",
+                       tiny + capture + "--data " + data + " --png " + dir +
+                           "/tiny/frames --to 5; status=$?; ls -a " + dir + "/tiny/frames > " +
+                           dir + "/tiny-frames; cp -r " + dir + "/tiny/frames " + dir +
+                           "/tiny-copy; exit $status'",
+                       1, "No space left on device"});
+        all.push_back({"capture, full disk with a video",
+                       tiny + capture + "--data " + data + " --video " + dir +
+                           "/tiny/v.mp4 --to 5; status=$?; ls -a " + dir + "/tiny > " + dir +
+                           "/tiny-video; exit $status'",
+                       1, "No space left on device"});
+    } else {
+        std::fprintf(stderr, "note: no small disk can be mounted here; a file-size limit "
+                             "stands for a full disk\n");
+    }
+    for (const Case& c : all) {
         const CommandResult result = RunCommand(c.command);
         EXPECT_EQ(result.status, c.status) << c.what << ": " << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos)
@@ -1494,8 +1655,221 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
     EXPECT_FALSE(fs::exists(dir + "/v.mp4"));
     EXPECT_TRUE(fs::exists(dir + "/tmp.mp4"));
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().string().find(".part."), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
     }
+    if (!tiny.empty()) {
+        // The full disk kept the whole frames it had room for, and nothing
+        // else: no cut picture, no part file, no video.
+        const std::vector<uint8_t> listing = ReadFileBytes(dir + "/tiny-frames");
+        const std::string frames(listing.begin(), listing.end());
+        EXPECT_EQ(frames.find(".part"), std::string::npos) << frames;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir + "/tiny-copy")) {
+            EXPECT_EQ(ReadPng(entry.path().string()).height, 480) << entry.path();
+        }
+        const std::vector<uint8_t> video = ReadFileBytes(dir + "/tiny-video");
+        EXPECT_EQ(std::string(video.begin(), video.end()), ".\n..\n");
+    }
+}
+
+namespace {
+
+// How a tool run by InterruptTool ended.
+struct InterruptedRun {
+    int status = -1;      // exit status; 128 + N when a signal ended it
+    double seconds = 0.0; // from the signal to the end
+    std::string output;   // standard output and error
+};
+
+// Runs program with arguments, sends it signal once ready() holds (asked
+// every 50 ms, for a minute at most), and waits for its end. A run that
+// outlives the signal by 60 s is killed: the test then fails on its time.
+InterruptedRun InterruptTool(const std::string& program, const std::vector<std::string>& arguments,
+                             int signal, const std::function<bool()>& ready) {
+    InterruptedRun run;
+    ChildProcess child;
+    std::string error;
+    if (!StartChildProcess(&child, program, arguments, &error)) {
+        ADD_FAILURE() << "can't start " << program << ": " << error;
+        return run;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    while (!ready() && std::chrono::steady_clock::now() - started < std::chrono::minutes(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const pid_t pid = static_cast<pid_t>(child.process);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, signal);
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        while (!ended && std::chrono::steady_clock::now() - sent < std::chrono::minutes(1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            kill(-pid, SIGKILL);
+        }
+    });
+    const CommandEnd end = WaitForChild(&child);
+    ended = true;
+    watchdog.join();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    run.status = WIFEXITED(end.status)     ? WEXITSTATUS(end.status)
+                 : WIFSIGNALED(end.status) ? 128 + WTERMSIG(end.status)
+                                           : -1;
+    run.output = child.messageText;
+    return run;
+}
+
+// Whether a file whose name starts with prefix is in dir.
+bool HasFileStartingWith(const std::string& dir, const std::string& prefix) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the process pid still runs (a zombie waiting for its parent's
+// reaper has ended).
+bool ProcessRuns(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && line.compare(name + 2, 1, "Z") != 0;
+}
+
+} // namespace
+
+// SIGTERM, SIGINT and SIGHUP stop a capture at any moment — while it draws
+// and ffmpeg encodes, while ffmpeg adds the sound, while an ffmpeg that
+// takes nothing holds it up — within seconds: status 128 + N, one line that
+// says so, nothing under the video's name, no part file, no ffmpeg left.
+// The bench likewise ends without a report.
+TEST(Tools, AnInterruptedCaptureEndsAtOnceWithNothingHalfMade) {
+    SKIP_WITHOUT_SHELL();
+    const std::string data = BuiltShowData();
+    if (data.empty()) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+    const std::string ffmpeg = FindProgram("ffmpeg");
+    ASSERT_FALSE(ffmpeg.empty());
+    const std::string dir = MakeScratchDir("interrupted");
+    const std::string pids = dir + "/ffmpeg-pids";
+    // Stand-ins for ffmpeg that note their process ids: one that runs the
+    // real ffmpeg, one that takes a long time to start adding the sound, one
+    // that never reads its input.
+    auto standIn = [&](const std::string& folder, const std::string& body) {
+        const std::string script = "#!/bin/sh\necho $$ >> " + pids + "\n" + body;
+        WriteFileBytes(dir + "/" + folder + "/ffmpeg",
+                       std::vector<uint8_t>(script.begin(), script.end()));
+        fs::permissions(dir + "/" + folder + "/ffmpeg", fs::perms::owner_all);
+    };
+    standIn("real", "exec '" + ffmpeg + "' \"$@\"\n");
+    standIn("slow-sound", "case \"$*\" in *apad*) touch " + dir +
+                              "/adding-sound; sleep 600;; esac\nexec '" + ffmpeg + "' \"$@\"\n");
+    standIn("deaf", "touch " + dir + "/deaf-started\nexec sleep 600\n");
+    const std::string path = std::getenv("PATH");
+    SetTestVariable("SDL_VIDEODRIVER", "offscreen");
+    SetTestVariable("SDL_AUDIODRIVER", "dummy");
+
+    // Ready once name has been there for a second.
+    auto aSecondAfter = [](std::function<bool()> seen) {
+        auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+        return [seen, since]() {
+            if (!seen()) {
+                return false;
+            }
+            if (*since == std::chrono::steady_clock::time_point()) {
+                *since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - *since > std::chrono::seconds(1);
+        };
+    };
+    struct Case {
+        const char* what;
+        const char* encoder;
+        std::string output; // a video's name, or a PNG folder
+        std::vector<std::string> more;
+        int signal;
+        std::function<bool()> ready;
+    };
+    const Case cases[] = {
+        {"H.264 while drawing", "real", dir + "/show.mp4", {}, SIGTERM, aSecondAfter([&] {
+             return HasFileStartingWith(dir, "show.mp4.");
+         })},
+        {"archival while drawing", "real", dir + "/show.mkv", {}, SIGINT, aSecondAfter([&] {
+             return HasFileStartingWith(dir, "show.mkv.");
+         })},
+        {"PNG frames while drawing", "real", dir + "/frames", {}, SIGHUP, aSecondAfter([&] {
+             return fs::exists(dir + "/frames/000001.png");
+         })},
+        {"while the sound is added",
+         "slow-sound",
+         dir + "/sound.mp4",
+         {"--to", "0.5"},
+         SIGTERM,
+         [&] { return fs::exists(dir + "/adding-sound"); }},
+        {"while ffmpeg takes nothing", "deaf", dir + "/deaf.mp4", {}, SIGTERM, aSecondAfter([&] {
+             return fs::exists(dir + "/deaf-started");
+         })},
+    };
+    for (const Case& c : cases) {
+        SetTestVariable("PATH", dir + "/" + c.encoder + ":" + path);
+        const bool png = c.output.find(".mp4") == std::string::npos &&
+                         c.output.find(".mkv") == std::string::npos;
+        std::vector<std::string> arguments = {
+            "--data", data, "--quiet", "--fps", "30", png ? "--png" : "--video", c.output};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const InterruptedRun run = InterruptTool(
+            std::string(TESSALINE_BINARY_DIR) + "/tessaline-capture", arguments, c.signal, c.ready);
+        SetTestVariable("PATH", path);
+        EXPECT_EQ(run.status, 128 + c.signal) << c.what << ": " << run.output;
+        EXPECT_LT(run.seconds, 5.0) << c.what;
+        const std::string name = c.signal == SIGTERM  ? "SIGTERM"
+                                 : c.signal == SIGINT ? "SIGINT"
+                                                      : "SIGHUP";
+        EXPECT_NE(run.output.find("tessaline-capture: interrupted by " + name + " at frame "),
+                  std::string::npos)
+            << c.what << ": " << run.output;
+        if (png) {
+            // Every frame in the folder is whole, and the line counts them.
+            size_t frames = 0;
+            for (const fs::directory_entry& entry : fs::directory_iterator(c.output)) {
+                EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+                EXPECT_EQ(ReadPng(entry.path().string()).height, 480) << entry.path();
+                ++frames;
+            }
+            EXPECT_NE(run.output.find(": " + std::to_string(frames) + " whole frames written to " +
+                                      c.output),
+                      std::string::npos)
+                << run.output;
+        } else {
+            EXPECT_NE(run.output.find(": nothing written"), std::string::npos) << run.output;
+            EXPECT_FALSE(HasFileStartingWith(dir, fs::path(c.output).filename().string()))
+                << c.what;
+        }
+    }
+    // The bench reports nothing of a measurement cut short.
+    const InterruptedRun bench =
+        InterruptTool(std::string(TESSALINE_BINARY_DIR) + "/tessaline-bench",
+                      {"--data", data, "--frames", "100000", "--scene", "1"}, SIGINT,
+                      aSecondAfter([] { return true; }));
+    EXPECT_EQ(bench.status, 128 + SIGINT) << bench.output;
+    EXPECT_LT(bench.seconds, 5.0);
+    EXPECT_EQ(bench.output, "tessaline-bench: interrupted by SIGINT: no report\n");
+
+    // Every ffmpeg that was started has ended.
+    std::ifstream started(pids);
+    int pid = 0;
+    int count = 0;
+    while (started >> pid) {
+        EXPECT_FALSE(ProcessRuns(pid)) << "ffmpeg " << pid << " still runs";
+        ++count;
+    }
+    EXPECT_EQ(count, 5); // twice where the sound is added, never for PNG frames
 }
 
 // Any allowed height records: H.264 takes even sides only, so a frame of odd

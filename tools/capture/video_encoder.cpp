@@ -42,6 +42,32 @@ static std::string EncoderReason(const ChildProcess& encoder) {
     }
 }
 
+// The line where ffmpeg says it could not write output, or empty. ffmpeg
+// can exit with status 0 after such a line (a full disk met while closing
+// the file), leaving a cut video: its status alone is not to be trusted.
+static std::string WriteFailure(const ChildProcess& encoder, const std::string& output) {
+    const std::string& text = encoder.messageText;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(begin, end - begin);
+        if (line.find(output) != std::string::npos ||
+            line.rfind("av_interleaved_write_frame", 0) == 0 ||
+            line.rfind("Could not write header", 0) == 0) {
+            return line;
+        }
+        begin = end + 1;
+    }
+    return std::string();
+}
+
+// ": " and ffmpeg's reason, or nothing when it said nothing.
+static std::string WithReason(const ChildProcess& encoder) {
+    const std::string reason = EncoderReason(encoder);
+    return reason == "no message" ? std::string() : ": " + reason;
+}
+
 bool IsArchivalVideoPath(const std::string& path) {
     std::string extension = PathFromText(path).extension().string();
     for (char& c : extension) {
@@ -156,8 +182,12 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
                  ": " + EncoderReason(video->encoder);
     } else if (video->frames == 0) {
         *error = "no frame to put in the video";
+    } else if (std::string failure = WriteFailure(video->encoder, video->picturesPath);
+               !failure.empty()) {
+        *error = "the video encoder (ffmpeg) could not write the video: " + failure;
     } else if (!HasBytes(video->picturesPath)) {
-        *error = "the video encoder (ffmpeg) reported success but wrote no video";
+        *error = "the video encoder (ffmpeg) reported success but wrote no video" +
+                 WithReason(video->encoder);
     } else {
         // Exact seconds of the pictures; apad makes a short soundtrack reach
         // them, -t cuts a long one.
@@ -192,8 +222,12 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
         } else if (end = WaitForChild(&video->encoder); !CommandSucceeded(end)) {
             *error = "adding the soundtrack (ffmpeg) " + DescribeCommandEnd(end) + ": " +
                      EncoderReason(video->encoder);
+        } else if (std::string failure = WriteFailure(video->encoder, video->soundPath);
+                   !failure.empty()) {
+            *error = "adding the soundtrack (ffmpeg) could not write the video: " + failure;
         } else if (!HasBytes(video->soundPath)) {
-            *error = "adding the soundtrack (ffmpeg) reported success but wrote no video";
+            *error = "adding the soundtrack (ffmpeg) reported success but wrote no video" +
+                     WithReason(video->encoder);
         } else if (!ReplaceWithPart(video->soundPath, video->path, &reason)) {
             *error = "can't give the video its name " + video->path + ": " + reason;
         } else {
