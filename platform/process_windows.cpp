@@ -249,6 +249,31 @@ void ReleaseChild(ChildProcess* child) {
     }
 }
 
+// text as one word of a command line, as the C runtime (and
+// CommandLineToArgvW) splits one into words: inside double quotes a quote
+// is written \", and backslashes are literal unless they come before a
+// quote (the closing one included), where each is doubled. UTF-8 passes
+// unchanged: no byte of a longer letter is a quote or a backslash.
+std::string QuoteArgument(const std::string& text) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            quoted.append(backslashes * 2 + 1, '\\');
+        } else {
+            quoted.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
 // A pipe name no other pipe has: this process's id and a count.
 std::wstring NewPipeName(const wchar_t* role) {
     static std::atomic<uint32_t> count{0};

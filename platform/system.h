@@ -1,18 +1,18 @@
-// What differs between the desktop systems beyond SDL: the running program's
-// own file, the process's peak memory, and running other programs (the
-// capture tool's ffmpeg) through the system's command line.
+// What differs between the desktop systems beyond SDL: file names as text,
+// the program's command line and its own file, the process's peak memory,
+// finding another program (the capture tool's ffmpeg) and telling how it
+// ended. Running it is process.h's.
 //
 // One source a system: system_posix.cpp for Linux and the other POSIX
-// systems, system_windows.cpp for Windows. No state, but for one setting: once
-// OpenWritePipe has run, a write to a command that has quit fails with an
-// error instead of ending this process. Every message built from these is
-// the caller's; a command's end is told as the end of a sentence.
+// systems, system_windows.cpp for Windows. No state. Every message built
+// from these is the caller's; a command's end is told as the end of a
+// sentence.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A file name held as text, and back. On Windows the text is UTF-8, so that
 // every name survives the trip: the C++ library writes a path's string() in
@@ -21,6 +21,12 @@
 // POSIX systems the text is the name's own bytes.
 std::filesystem::path PathFromText(const std::string& text);
 std::string TextFromPath(const std::filesystem::path& path);
+
+// The program's command line, argv[0] first, each word as text (see
+// PathFromText). On Windows the words are read again from the wide command
+// line, split as the C runtime splits it: argv holds them in the ANSI code
+// page, which loses every letter that page lacks. Elsewhere argv as it is.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
 
 // The running program's own file, whatever the command line called it (as
 // text, see above); empty when the system does not say.
@@ -38,25 +44,11 @@ int64_t ReadPeakMemoryKb();
 // there is none.
 std::string FindProgram(const std::string& name);
 
-// text as one word of a command line: the shell passes it on unchanged,
-// spaces, quotes and all.
-std::string QuoteArgument(const std::string& text);
-
 // How a command ended, as the system reports it; read it through
 // CommandSucceeded and DescribeCommandEnd.
 struct CommandEnd {
     int status = -1; // -1: the command could not be run or waited for
 };
-
-// Runs command through the system's shell and waits for it to end.
-CommandEnd RunCommandLine(const std::string& command);
-
-// Starts command through the system's shell, its standard input reading what
-// is written to the returned stream; null when it cannot be started.
-FILE* OpenWritePipe(const std::string& command);
-
-// Closes a stream from OpenWritePipe and waits for its command to end.
-CommandEnd ClosePipe(FILE* pipe);
 
 // True when the command ran and exited with status 0.
 bool CommandSucceeded(CommandEnd end);

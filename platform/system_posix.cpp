@@ -1,8 +1,8 @@
-// The program's path, peak memory and other programs on Linux and the other
-// POSIX systems; see system.h.
+// File names, the command line, the program's path, peak memory and other
+// programs' names and ends on Linux and the other POSIX systems; see
+// system.h.
 #include "platform/system.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/resource.h>
@@ -16,6 +16,10 @@ std::filesystem::path PathFromText(const std::string& text) {
 
 std::string TextFromPath(const std::filesystem::path& path) {
     return path.string();
+}
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 std::string RunningProgramPath() {
@@ -50,29 +54,6 @@ std::string FindProgram(const std::string& name) {
         }
         begin = colon + 1;
     }
-}
-
-std::string QuoteArgument(const std::string& text) {
-    // Inside single quotes only the quote itself needs care, written as '\''.
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-CommandEnd RunCommandLine(const std::string& command) {
-    return CommandEnd{std::system(command.c_str())};
-}
-
-FILE* OpenWritePipe(const std::string& command) {
-    // A write to a command that has quit must fail, not end this process.
-    std::signal(SIGPIPE, SIG_IGN);
-    return popen(command.c_str(), "w");
-}
-
-CommandEnd ClosePipe(FILE* pipe) {
-    return CommandEnd{pclose(pipe)};
 }
 
 bool CommandSucceeded(CommandEnd end) {

@@ -1,14 +1,6 @@
-// The program's path, peak memory and other programs on Windows; see
-// system.h.
-//
-// Commands run through the C library's command processor (cmd.exe /c), as
-// the POSIX source runs them through sh -c. cmd.exe drops the first and the
-// last quote of a command line that starts with one, so every command is
-// wrapped in one more pair of quotes, which it drops instead. Pipes are
-// binary: the capture's frames pass through unchanged. cmd.exe still
-// expands %NAME% inside quotes, and a double quote inside a word upsets its
-// pairing: Windows file names hold no double quote, and a name holding the
-// %NAME% of a defined variable is not passed as written.
+// File names, the command line, the program's path, peak memory and other
+// programs' names and ends on Windows; see system.h. File names travel as
+// UTF-8 text and reach the system as wide text.
 #include "platform/system.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -20,7 +12,9 @@
 #include <windows.h>
 // windows.h first: psapi.h needs its types.
 #include <psapi.h>
+#include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -35,6 +29,25 @@ fs::path PathFromText(const std::string& text) {
 std::string TextFromPath(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    // The two splits agree on every line the C runtime's own quoting makes;
+    // on another count the C runtime's words are taken as they are.
+    if (words == nullptr || count != argc) {
+        if (words != nullptr) {
+            LocalFree(words);
+        }
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> text;
+    for (int i = 0; i < count; ++i) {
+        text.push_back(TextFromPath(fs::path(std::wstring(words[i]))));
+    }
+    LocalFree(words);
+    return text;
 }
 
 std::string RunningProgramPath() {
@@ -127,43 +140,6 @@ std::string FindProgram(const std::string& name) {
         }
     }
     return std::string();
-}
-
-std::string QuoteArgument(const std::string& text) {
-    // As the C runtime splits a command line into arguments: inside double
-    // quotes a quote is written \", and backslashes are literal unless they
-    // come before a quote (the closing one included), where each is doubled.
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
-}
-
-CommandEnd RunCommandLine(const std::string& command) {
-    std::string wrapped = "\"" + command + "\"";
-    return CommandEnd{std::system(wrapped.c_str())};
-}
-
-FILE* OpenWritePipe(const std::string& command) {
-    std::string wrapped = "\"" + command + "\"";
-    return _popen(wrapped.c_str(), "wb");
-}
-
-CommandEnd ClosePipe(FILE* pipe) {
-    return CommandEnd{_pclose(pipe)};
 }
 
 bool CommandSucceeded(CommandEnd end) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -459,6 +460,41 @@ TEST(System, CommandEndsAreToldAsTheyHappened) {
     EXPECT_FALSE(CommandSucceeded(CommandEnd{}));
     EXPECT_EQ(DescribeCommandEnd(CommandEnd{}), "could not be run");
 }
+
+#ifdef _WIN32
+// Run as a child by the test below: prints its command line's words.
+TEST(System, TellCommandLineWords) {
+    if (std::getenv("TESSALINE_TELL_WORDS") == nullptr) {
+        GTEST_SKIP() << "run by System.CommandLineWordsKeepEveryLetter";
+    }
+    std::string text = "words:";
+    for (const std::string& word : CommandLineWords(__argc, __argv)) {
+        text += word + '\0';
+    }
+    text += ":words";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+TEST(System, CommandLineWordsKeepEveryLetter) {
+    // The words are read again from the wide command line: argv has them
+    // in the ANSI code page, which lacks most of these letters.
+    const std::vector<std::string> words = {"Ünïcödé 表", "%PATH%", "a \"b\" \\", ""};
+    SetTestVariable("TESSALINE_TELL_WORDS", "1");
+    SetTestVariable("GTEST_FILTER", "System.TellCommandLineWords");
+    Child child;
+    const CommandEnd end = RunChild(&child.process, Command{RunningProgramPath(), words});
+    ClearTestVariable("TESSALINE_TELL_WORDS");
+    ClearTestVariable("GTEST_FILTER");
+    EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
+    std::string expected = "words:" + RunningProgramPath() + '\0';
+    for (const std::string& word : words) {
+        expected += word + '\0';
+    }
+    EXPECT_NE(child.process.messageText.find(expected + ":words"), std::string::npos)
+        << child.process.messageText;
+}
+#endif
 
 #ifndef _WIN32
 TEST(System, ProgramsAreFoundOnThePathAndTheRunningOneKnowsItsFile) {

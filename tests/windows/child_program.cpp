@@ -249,10 +249,13 @@ int main() {
         return std::stoi(words[2]);
     }
     if (mode == L"lines" && words.size() == 3) {
+        // In one write: Wine's pipes take each write through its server.
+        std::string text;
         const int lines = std::stoi(words[2]);
         for (int i = 1; i <= lines; ++i) {
-            std::printf("line %d\n", i);
+            text += "line " + std::to_string(i) + "\n";
         }
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (mode == L"sleep" && words.size() == 3) {
