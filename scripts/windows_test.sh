@@ -29,4 +29,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env -u SDL_VIDEODRIVER SDL_
 
 echo "== the Windows zip under Wine"
 /usr/bin/python3 "$root/tests/windows/wine_test.py" "$root/build-windows/tessaline-windows-x64.zip" \
-    "$root/build/tessaline-capture" "$root/build/data"
+    "$root/build/tessaline-capture" "$root/build/data" \
+    "$root/build-windows/program/tests/child_program.exe"

@@ -278,10 +278,11 @@ TEST(Process, AChildThatNeverReadsStallsTheWriteAndIsStopped) {
 }
 
 // Interrupts this process as the user would, a little after the test has
-// begun to wait: a signal on POSIX systems, Ctrl+C on Windows (on a console
-// of this process's own, which its children do not share). Returns the
-// signal the handler should keep.
-int InterruptSoon(std::thread* thread) {
+// begun to wait: a signal on POSIX systems (SIGTERM first, then SIGINT),
+// Ctrl+C on Windows (on a console of this process's own, which its children
+// do not share; Wine generates no Ctrl+Break). Returns the signal the
+// handler should keep.
+int InterruptSoon(std::thread* thread, bool first) {
 #ifdef _WIN32
     static bool ownConsole = false;
     if (!ownConsole) {
@@ -294,17 +295,19 @@ int InterruptSoon(std::thread* thread) {
         SetStdHandle(STD_ERROR_HANDLE, error);
         SetStdHandle(STD_INPUT_HANDLE, input);
     }
+    static_cast<void>(first);
     *thread = std::thread([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     });
     return SIGINT;
 #else
-    *thread = std::thread([] {
+    const int signal = first ? SIGTERM : SIGINT;
+    *thread = std::thread([signal] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::raise(SIGTERM);
+        std::raise(signal);
     });
-    return SIGTERM;
+    return signal;
 #endif
 }
 
@@ -322,7 +325,7 @@ TEST(Process, AnInterruptionEndsEveryWaitPromptly) {
         Child child;
         ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SleepCommand()));
         std::thread interrupter;
-        const int signal = InterruptSoon(&interrupter);
+        const int signal = InterruptSoon(&interrupter, writing);
         const auto start = Clock::now();
         if (writing) {
             EXPECT_EQ(WriteToChild(&child.process, bytes.data(), bytes.size(), 100),

@@ -1,6 +1,6 @@
 """The Windows zip under Wine, as a Windows user would use it.
 
-Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA
+Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA CHILD_PROGRAM
 
 The zip is unpacked into a folder whose name has a space and letters
 outside Windows' ANSI code page. The player is started from another
@@ -13,6 +13,15 @@ llvmpipe as the native build. Checked:
 - tessaline-capture.exe --at 5,30,55,85,110 --png DIR against the native
   capture of the same moments (one in every scene): equal pixels but for at
   most FEW_PIXELS pixels a frame, each at most NEAR apart in a channel;
+- tessaline-capture.exe --video FOLDER\\show.mp4 into folders whose names
+  the ANSI code page lacks or cmd.exe would expand (%PATH%), with
+  CHILD_PROGRAM (tests/windows/child_program.cpp) beside it as ffmpeg.exe:
+  the stand-in is run twice (the pictures, then the sound added), gets the
+  folder's exact name in both, and the video alone is left in the folder
+  under its name;
+- the same recording, sent Ctrl+C once ffmpeg runs (by CHILD_PROGRAM on a
+  console of its own), ends with status 130, leaves nothing in the folder
+  and no ffmpeg running;
 - tessaline.exe (the player, a windowed program) draws the show in its
   window (a screenshot that is not black, and no error box) and Escape ends
   it with status 0;
@@ -22,6 +31,7 @@ llvmpipe as the native build. Checked:
 Exit status 0 when everything holds; each failure is printed.
 """
 
+import ntpath
 import os
 import shutil
 import subprocess
@@ -143,6 +153,119 @@ def compare_capture(env, show, scratch, native_capture, native_data):
               f"{moment} s: {differing} pixels differ from the native frame, by up to {largest}")
 
 
+def windows_path(path):
+    """An absolute Linux path as Wine's Z: drive shows it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def read_ffmpeg_runs(path):
+    """The stand-in ffmpeg's runs: a list of word lists."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as runs:
+        text = runs.read()
+    return [[word.decode("utf-8") for word in run.split(b"\0")[:-1]]
+            for run in text.split(b"\n")[:-1]]
+
+
+def word_after(words, flag):
+    return words[words.index(flag) + 1] if flag in words[:-1] else None
+
+
+def ffmpeg_processes(scratch):
+    """Wine processes running an ffmpeg.exe under scratch."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                text = cmdline.read().decode("utf-8", "replace")
+        except OSError:
+            continue
+        if "ffmpeg.exe" in text and os.path.basename(scratch) in text:
+            found.append(pid)
+    return found
+
+
+def record_video(env, show, scratch):
+    """--video into awkward folders, through the stand-in ffmpeg.exe."""
+    runs_path = os.path.join(show, "ffmpeg-runs.txt")
+    for name in ["vidéo Ünïcödé 表", "100% %PATH% and %OS%"]:
+        folder = os.path.join(scratch, name)
+        os.makedirs(folder)
+        video = os.path.join(folder, "show.mp4")
+        if os.path.exists(runs_path):
+            os.remove(runs_path)
+        started = time.monotonic()
+        result = subprocess.run(
+            ["wine", os.path.join(show, "tessaline-capture.exe"), "--to", "0.6", "--fps", "5",
+             "--video", windows_path(video), "--quiet"],
+            cwd=show,
+            env=env,
+            capture_output=True,
+            timeout=600,
+        )
+        print(f"video into {name}: {time.monotonic() - started:.0f} s", flush=True)
+        stderr = result.stderr.decode("utf-8", "replace")[-2000:]
+        if not check(result.returncode == 0,
+                     f"--video into {name} ended with {result.returncode}: {stderr}"):
+            continue
+        runs = read_ffmpeg_runs(runs_path)
+        if not check(len(runs) == 2, f"--video into {name}: ffmpeg ran {len(runs)} times"):
+            continue
+        pictures, sound = runs
+        # The pictures come through standard input into a part file in the
+        # folder; the second run reads that file and the soundtrack into
+        # another one there.
+        check(word_after(pictures, "-i") == "-", f"ffmpeg's first run reads no pipe: {pictures}")
+        check(ntpath.dirname(pictures[-1]) == windows_path(folder),
+              f"ffmpeg's first run writes {pictures[-1]!r}, not into {windows_path(folder)!r}")
+        check(word_after(sound, "-i") == pictures[-1],
+              f"ffmpeg's second run reads {word_after(sound, '-i')!r}, not {pictures[-1]!r}")
+        check(ntpath.dirname(sound[-1]) == windows_path(folder),
+              f"ffmpeg's second run writes {sound[-1]!r}, not into {windows_path(folder)!r}")
+        check(any(word.endswith(".mp3") for word in sound),
+              f"ffmpeg's second run has no soundtrack: {sound}")
+        check(sorted(os.listdir(folder)) == ["show.mp4"],
+              f"--video into {name} left {sorted(os.listdir(folder))}")
+        size = word_after(pictures, "-s") or "0x0"
+        frame = 3 * int(size.split("x")[0]) * int(size.split("x")[1])
+        length = os.path.getsize(video) if os.path.exists(video) else 0
+        check(frame > 0 and length > 0 and length % frame == 0,
+              f"the video has {length} bytes, not whole {size} pictures")
+    if os.path.exists(runs_path):
+        os.remove(runs_path)
+
+
+def interrupt_video(env, show, scratch, child_program):
+    """Ctrl+C while recording: status 128 + 2, nothing left behind."""
+    runs_path = os.path.join(show, "ffmpeg-runs.txt")
+    folder = os.path.join(scratch, "interrupted %PATH%")
+    os.makedirs(folder)
+    started = time.monotonic()
+    result = subprocess.run(
+        ["wine", child_program, "interrupt", windows_path(runs_path),
+         windows_path(os.path.join(show, "tessaline-capture.exe")), "--to", "120", "--fps", "5",
+         "--video", windows_path(os.path.join(folder, "show.mp4")), "--quiet"],
+        cwd=show,
+        env=env,
+        capture_output=True,
+        timeout=600,
+    )
+    print(f"interrupted video: {time.monotonic() - started:.0f} s", flush=True)
+    stderr = result.stderr.decode("utf-8", "replace")[-2000:]
+    check(result.returncode == 130,
+          f"Ctrl+C ended the capture with {result.returncode}, not 130: {stderr}")
+    check("interrupted by SIGINT" in stderr, f"the capture does not tell Ctrl+C: {stderr}")
+    check(len(read_ffmpeg_runs(runs_path)) == 1, "ffmpeg did not run once before Ctrl+C")
+    check(os.listdir(folder) == [], f"Ctrl+C left {os.listdir(folder)}")
+    deadline = time.monotonic() + 10
+    while ffmpeg_processes(scratch) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(not ffmpeg_processes(scratch), "ffmpeg.exe still runs after Ctrl+C")
+    if os.path.exists(runs_path):
+        os.remove(runs_path)
+
+
 def play(env, show, scratch, display):
     """The player from another folder: it draws, and Escape ends it."""
     env = dict(env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(scratch, "sound.raw"))
@@ -207,7 +330,7 @@ def missing_file(env, show, scratch, display):
 
 
 def main():
-    zip_path, native_capture, native_data = sys.argv[1:4]
+    zip_path, native_capture, native_data, child_program = sys.argv[1:5]
     scratch = tempfile.mkdtemp(prefix="tessaline-wine-")
     prefix = os.path.join(os.path.dirname(os.path.abspath(zip_path)), "wineprefix")
     xvfb, display = start_xvfb(1024, 768)
@@ -230,6 +353,11 @@ def main():
                        stderr=subprocess.DEVNULL, timeout=300)
         print(f"Wine prefix ready: {time.monotonic() - started:.0f} s", flush=True)
         compare_capture(env, show, scratch, native_capture, native_data)
+        # ffmpeg's stand-in, found beside the capture before the PATH.
+        shutil.copy(child_program, os.path.join(show, "ffmpeg.exe"))
+        record_video(env, show, scratch)
+        interrupt_video(env, show, scratch, child_program)
+        os.remove(os.path.join(show, "ffmpeg.exe"))
         play(env, show, scratch, display)
         missing_file(env, show, scratch, display)
     finally:
