@@ -7,29 +7,33 @@
 // pixel buffers (ReadPicturesDirectly), to compare the two ways.
 #include "shell/picture_size.h"
 #include "platform/interrupt.h"
+#include "platform/system.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/picture_reader.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
     // files cleaned up, not as the show's end.
     CatchInterruptions();
-    std::vector<const char*> arguments = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+    // File names as text in any letters (Windows' argv has its ANSI code
+    // page's only).
+    const std::vector<std::string> words = CommandLineWords(argc, argv);
+    std::vector<const char*> arguments = {words[0].c_str()};
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--help") {
             std::fputs(CaptureUsage(), stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--direct-reads") == 0) {
+        if (words[i] == "--direct-reads") {
             ReadPicturesDirectly(true);
             continue;
         }
-        if (std::strcmp(argv[i], "--unscaled") == 0) {
-            if (i + 1 == argc || !LeaveMeasureUnscaled(argv[i + 1])) {
+        if (words[i] == "--unscaled") {
+            if (i + 1 == words.size() || !LeaveMeasureUnscaled(words[i + 1].c_str())) {
                 std::fputs("tessaline-capture: --unscaled takes outline, cubeoutlines, cubes, "
                            "cubecorners or switchoff\n",
                            stderr);
@@ -38,7 +42,7 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
-        arguments.push_back(argv[i]);
+        arguments.push_back(words[i].c_str());
     }
     CaptureOptions options;
     std::string error;

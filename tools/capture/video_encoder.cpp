@@ -6,6 +6,7 @@
 #include "tools/capture/output_files.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
