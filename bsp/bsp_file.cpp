@@ -4,6 +4,7 @@
 
 #include "bsp/bsp_check.h"
 #include "bsp/byte_order.h"
+#include "platform/data_file.h"
 #include "shell/fatal.h"
 
 #include <cassert>
@@ -21,15 +22,15 @@ static int32_t FileLength;
 static BspHeader Header;
 
 int32_t ReadWholeFile(const char* path, uint8_t** buffer) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenDataFile(path);
     if (file == nullptr) {
         FatalError("Error opening %s: %s", path, std::strerror(errno));
     }
     std::fseek(file, 0, SEEK_END);
     long length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    // Lump offsets are 32-bit, so a longer file cannot be a level; a folder
-    // opens but has no length.
+    // Lump offsets are 32-bit, so a longer file cannot be a level. A folder,
+    // a FIFO or a device never gets here: OpenDataFile refuses them.
     if (length < 0 || length >= INT32_MAX) {
         std::fclose(file);
         FatalError("File read failure");

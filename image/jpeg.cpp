@@ -15,6 +15,7 @@
 #include "image/jpeg.h"
 
 #include "image/image.h"
+#include "platform/data_file.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
 
@@ -108,7 +109,7 @@ JpegResult RunDecoder(JpegDecoder* decoder, FILE* file) {
 } // namespace
 
 std::optional<JpegPicture> DecodeJpegFile(const char* path) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenDataFile(path);
     if (file == nullptr) {
         return std::nullopt;
     }

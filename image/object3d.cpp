@@ -9,8 +9,11 @@
 //
 // The whole mesh is read and checked before the object is touched: a short
 // file, a vertex count below 1, a negative triangle count or an index
-// outside the vertices makes the load fail like a missing file.
+// outside the vertices makes the load fail like a missing file, as does
+// anything but a regular file in the mesh's place.
 #include "image/object3d.h"
+
+#include "platform/data_file.h"
 
 #include <cstdio>
 #include <memory>
@@ -40,7 +43,7 @@ Object3D* NewObject3D() {
 }
 
 int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenDataFile(path);
     if (file == nullptr) {
         return -1;
     }

@@ -2,6 +2,7 @@
 // indices into RGB.
 #include "image/palette.h"
 
+#include "platform/data_file.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
 
@@ -15,7 +16,7 @@ enum class PaletteResult { Ok, CannotOpen, Truncated };
 // Reads 768 bytes from the start of the file, or from 768 bytes before its
 // end; closes the file before returning.
 PaletteResult ReadPaletteBytes(const char* path, bool fromEnd, Palette* palette) {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenDataFile(path);
     if (file == nullptr) {
         return PaletteResult::CannotOpen;
     }

@@ -19,6 +19,7 @@
 
 #include "image/image.h"
 #include "image/palette.h"
+#include "platform/data_file.h"
 #include "shell/fatal.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void WriteRun(Image* image, size_t stride, size_t end, uint8_t value, size_t cou
 
 // Decodes the indices into image->pixels; the caller reports failures.
 PcxResult ReadPcxIndices(Image* image, PcxFormat* format, const char* path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(OpenDataFile(path));
     if (!file) {
         return PcxResult::CannotOpen;
     }

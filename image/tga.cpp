@@ -16,6 +16,7 @@
 // allocated, and reads never pass the end of the file or of a buffer.
 #include "image/tga.h"
 
+#include "platform/data_file.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
 
@@ -44,7 +45,7 @@ void FlipRows(std::vector<uint8_t>* pixels, int width, int height, int bpp) {
 // Fills image (size, pixels, formats) from the file; the caller reports
 // failures, so that nothing is left open or allocated when it does.
 TgaResult ReadTga(Image* image, const char* path) {
-    FileHandle file(std::fopen(path, "rb"));
+    FileHandle file(OpenDataFile(path));
     if (!file) {
         return TgaResult::CannotOpen;
     }

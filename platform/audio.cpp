@@ -1,6 +1,8 @@
 // Sound output and one streamed music file, over SDL2_mixer.
 #include "platform/audio.h"
 
+#include "platform/data_file.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -49,6 +51,10 @@ static void FreeStream() {
 
 bool OpenMusicStream(const char* path) {
     FreeStream();
+    // SDL_mixer opens the file by its name, and would wait forever on a FIFO.
+    if (!IsRegularDataFile(path)) {
+        return false;
+    }
     Music = Mix_LoadMUS(path);
     return Music != nullptr;
 }

@@ -14,7 +14,8 @@ bool CheckMixerVersion(char* text, int size);
 bool OpenAudioOutput(int rate);
 
 // Opens path as a music stream, replacing any earlier one; false when the file
-// cannot be opened or decoded.
+// cannot be opened or decoded, or is not a regular file (a FIFO, a device, a
+// folder).
 bool OpenMusicStream(const char* path);
 
 // Starts the stream from its beginning, played once; false on failure.

@@ -27,6 +27,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -228,13 +231,19 @@ TEST(BspLoadDeathTest, MissingShortAndTruncatedFiles) {
     WriteFileBytes(dir + "/short.bsp", {29, 0, 0, 0});
     EXPECT_EXIT(LoadBSPFile((dir + "/short.bsp").c_str()), ::testing::ExitedWithCode(1),
                 "short.bsp is too short to be a level\n");
-    // A folder opens as a file on POSIX systems, and then cannot be read.
-#ifdef _WIN32
+    // Only a regular file is opened: a folder is refused by name, and so is
+    // a FIFO, which would otherwise wait for a writer forever (the alarm turns
+    // such a wait into a failure of the test).
     EXPECT_EXIT(LoadBSPFile(dir.c_str()), ::testing::ExitedWithCode(1),
-                "Error: Error opening .*bsp-short.*: Permission denied\n");
-#else
-    EXPECT_EXIT(LoadBSPFile(dir.c_str()), ::testing::ExitedWithCode(1),
-                "Error: File read failure\n");
+                "Error: Error opening .*bsp-short.*: Is a directory\n");
+#ifndef _WIN32
+    MakeFifo(dir + "/fifo.bsp");
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            LoadBSPFile((dir + "/fifo.bsp").c_str());
+        },
+        ::testing::ExitedWithCode(1), "Error: Error opening .*/fifo.bsp: Invalid argument\n");
 #endif
     // A lump table pointing past the end of the file.
     std::vector<uint8_t> file = BuildLevelFile(MakeTwoRoomLevel());

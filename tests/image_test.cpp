@@ -10,6 +10,7 @@
 #include "image/skybox.h"
 #include "image/tga.h"
 #include "math/camera.h"
+#include "platform/data_file.h"
 #include "shell/fatal.h"
 #include "support/files.h"
 #include "support/image_fixtures.h"
@@ -20,8 +21,11 @@
 #include "platform/gl.h"
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -936,6 +940,104 @@ TEST(Object3D, BadOrMissingFilesReturnMinusOneAndLeaveTheObjectAlone) {
     FreeObject3D(object);
 }
 
+// ---- data files
+
+// What OpenDataFile makes of one path: 0 when it opens, else errno.
+struct DataFileCase {
+    const char* what;
+    std::string path;
+    int error;
+};
+
+// Opens a regular file (or a link to one) and refuses everything else at
+// once: each open runs on a thread of its own, so one that waits fails the
+// test instead of holding it. IsRegularDataFile agrees with it.
+TEST(DataFile, OnlyRegularFilesOpenAndNothingWaits) {
+    const std::string dir = Scratch() + "/data-file";
+    const std::vector<uint8_t> bytes = {'d', 'a', 't', 'a', 0, 255};
+    WriteFileBytes(dir + "/plain.tga", bytes);
+    std::filesystem::create_directories(dir + "/folder.tga");
+    std::vector<DataFileCase> cases = {
+        {"a regular file", dir + "/plain.tga", 0},
+        {"a folder", dir + "/folder.tga", EISDIR},
+        {"a missing file", dir + "/none.tga", ENOENT},
+    };
+    std::string fifo;
+#ifdef _WIN32
+    cases.push_back({"the null device", "NUL", EINVAL});
+#else
+    fifo = dir + "/fifo.tga";
+    MakeFifo(fifo);
+    std::filesystem::create_symlink(dir + "/plain.tga", dir + "/link.tga");
+    std::filesystem::create_symlink(fifo, dir + "/fifo-link.tga");
+    cases.push_back({"a FIFO", fifo, EINVAL});
+    cases.push_back({"a link to a regular file", dir + "/link.tga", 0});
+    cases.push_back({"a link to a FIFO", dir + "/fifo-link.tga", EINVAL});
+    cases.push_back({"the null device", "/dev/null", EINVAL});
+    cases.push_back({"a character device that never ends", "/dev/zero", EINVAL});
+#endif
+    for (const DataFileCase& c : cases) {
+        FILE* file = nullptr;
+        int error = 0;
+        bool regular = false;
+        int regularError = 0;
+        EXPECT_TRUE(EndsWithin(5, fifo, [&] {
+            errno = 0;
+            file = OpenDataFile(c.path.c_str());
+            error = file == nullptr ? errno : 0;
+            errno = 0;
+            regular = IsRegularDataFile(c.path.c_str());
+            regularError = regular ? 0 : errno;
+        })) << c.what;
+        EXPECT_EQ(error, c.error) << c.what << ": " << std::strerror(error);
+        EXPECT_EQ(regular, c.error == 0) << c.what;
+        EXPECT_EQ(regularError, c.error) << c.what;
+        if (file != nullptr) {
+            std::vector<uint8_t> read(bytes.size() + 1);
+            EXPECT_EQ(std::fread(read.data(), 1, read.size(), file), bytes.size()) << c.what;
+            read.pop_back();
+            EXPECT_EQ(read, bytes) << c.what;
+            std::fclose(file);
+        }
+    }
+}
+
+#ifndef _WIN32
+// Every picture, palette and mesh reader, with a FIFO where its file should
+// be: the reader's own "missing file" answer, at once.
+TEST(DataFile, EveryReaderRefusesAFifoAtOnceWithItsMessage) {
+    const std::string fifo = Scratch() + "/fifos/picture";
+    MakeFifo(fifo);
+    const std::string opening = "Error opening " + fifo;
+    Palette palette;
+    struct Reader {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Reader readers[] = {
+        {"TGA", [&] { LoadTga(fifo.c_str()); }},
+        {"PCX", [&] { LoadPcx(fifo.c_str()); }},
+        {"JPEG", [&] { LoadJpeg(fifo.c_str()); }},
+        {"palette", [&] { ReadPaletteFile(fifo.c_str(), &palette); }},
+        {"trailing palette", [&] { ReadTrailingPalette(fifo.c_str(), &palette); }},
+    };
+    for (const Reader& reader : readers) {
+        std::string message;
+        EXPECT_TRUE(EndsWithin(5, fifo, [&] { message = FatalMessageOf(reader.read); }))
+            << reader.what;
+        EXPECT_EQ(message, opening) << reader.what;
+    }
+    bool decoded = true;
+    EXPECT_TRUE(EndsWithin(5, fifo, [&] { decoded = DecodeJpegFile(fifo.c_str()).has_value(); }));
+    EXPECT_FALSE(decoded);
+    Object3D* object = NewObject3D();
+    int loaded = 0;
+    EXPECT_TRUE(EndsWithin(5, fifo, [&] { loaded = LoadObject3D(fifo.c_str(), 2, object); }));
+    EXPECT_EQ(loaded, -1);
+    FreeObject3D(object);
+}
+#endif
+
 // ---- tessaline-inspect
 
 const std::string Inspect = std::string(TESSALINE_BINARY_DIR) + "/tessaline-inspect";
@@ -983,9 +1085,16 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
     std::vector<uint8_t> rgbPcxBytes = MakePcx(0, 1, 1, {0xCC, 9}, MakeTestPalette());
     rgbPcxBytes[65] = 3; // three planes: a 24-bit picture
     std::string rgbPcx = WriteFixture("rgb.pcx", rgbPcxBytes);
-    CommandResult result = RunCommand(Inspect + " " + badTga + " " + mesh + " " + badMesh + " " +
-                                      palette + " " + unknown + " " + rgbPcx + " 2>&1");
-    EXPECT_EQ(result.status, 1);
+    // FIFOs are refused as the show refuses them, and nothing waits on them.
+    std::string fifoTga = Scratch() + "/fifo.tga";
+    std::string fifoLevel = Scratch() + "/fifo.bsp";
+    MakeFifo(fifoTga);
+    MakeFifo(fifoLevel);
+    CommandResult result =
+        RunCommand(Inspect + " " + badTga + " " + mesh + " " + badMesh + " " + palette + " " +
+                       unknown + " " + rgbPcx + " " + fifoTga + " " + fifoLevel + " 2>&1",
+                   60);
+    EXPECT_EQ(result.status, 1) << result.output;
     for (const std::string& expected : {
              std::string("Error: Invalid TGA texture, only type 2 and 10 supported"),
              std::string("vertices: 3, triangles: 1"),
@@ -996,6 +1105,8 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
              std::string("Error: unknown kind of file " + unknown),
              std::string("Error: Error reading " + rgbPcx +
                          ": 3 plane(s) of 8 bits per pixel; only one plane of 8 bits"),
+             "Error: Error opening " + fifoTga + "\n",
+             "Error: Error opening " + fifoLevel + ": Invalid argument\n",
          }) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n"
                                                                    << result.output;

@@ -1,5 +1,6 @@
 // The shell: the sequencer under a controlled clock, FatalError, the whole
-// loop in-process, and the built program run as a user would run it.
+// loop in-process, and the built programs run as a user would run them, also
+// with something other than a regular file in place of a data file.
 #include "platform/window.h"
 #include "shell/demo.h"
 #include "shell/display.h"
@@ -17,10 +18,14 @@
 #include "platform/gl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -530,6 +535,117 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
         "wait $pid; status=$?; kill $xpid; exit $status";
     CommandResult result = RunCommand("cd " + dir + " && (" + script + ")");
     EXPECT_EQ(result.status, 0) << result.output;
+}
+
+// True while process pid exists and has not ended (a process that has ended
+// but is not yet reaped counts as ended). Linux only, through /proc.
+bool ProcessRuns(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+        return false;
+    }
+    const size_t state = line.rfind(')') + 2;
+    return state < line.size() && line[state] != 'Z' && line[state] != 'X';
+}
+
+// The tests' own way to run programs turns a command that never ends into a
+// failure: at its time limit the command's whole process group is killed (a
+// program it started in the background too), what it printed is kept, and
+// the result says it ran out of time.
+TEST(TestCommands, ACommandStillRunningAtItsLimitIsKilledWithItsGroup) {
+    SKIP_WITHOUT_SHELL();
+    const std::string dir = MakeScratchDir("time-limit");
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult result =
+        RunCommand("echo started; sleep 120 & echo $! >" + dir + "/pid; sleep 120; echo never", 1);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, CommandTimedOut);
+    EXPECT_EQ(result.output, "started\nthe command was killed: it timed out after 1 s");
+    // The limit holds whatever the command does (its sleeps last 120 s).
+    EXPECT_LT(spent, std::chrono::seconds(60));
+    std::ifstream pidFile(dir + "/pid");
+    int background = 0;
+    ASSERT_TRUE(pidFile >> background);
+    for (int wait = 0; wait < 100 && ProcessRuns(background); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(ProcessRuns(background)) << "the background sleep " << background;
+
+    const CommandResult quick = RunCommand("echo done; exit 3", 1);
+    EXPECT_EQ(quick.status, 3);
+    EXPECT_EQ(quick.output, "done\n");
+}
+
+// A copy of the show's data in the build (a link to each of its files) with
+// one file replaced by what make puts at the path it is given.
+std::string ShowDataWith(const std::string& copy, const std::string& file,
+                         const std::function<void(const std::string&)>& make) {
+    const std::filesystem::path data = std::string(TESSALINE_BINARY_DIR) + "/data";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        const std::filesystem::path target = copy / std::filesystem::relative(entry.path(), data);
+        if (entry.is_directory()) {
+            std::filesystem::create_directories(target);
+        } else {
+            std::filesystem::create_symlink(entry.path(), target);
+        }
+    }
+    std::filesystem::remove(copy + "/" + file);
+    make(copy + "/" + file);
+    return copy;
+}
+
+// A FIFO, a folder or a device where the show expects a texture, its level or
+// its music ends the player, the capture and the bench with the show's
+// message for that file and status 1, at once (the time limit only turns a
+// wait into a failure: opening a FIFO the ordinary way waits for a writer
+// forever). Nothing here reads or writes the FIFOs.
+TEST(DataFiles, AnythingButARegularFileEndsEveryProgramWithTheShowsMessage) {
+    SKIP_WITHOUT_SHELL();
+    if (!std::filesystem::exists(std::string(TESSALINE_BINARY_DIR) + "/data/bsp/qorldm1.bsp")) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+    const std::string dir = MakeScratchDir("data-files");
+    const auto fifo = [](const std::string& path) { MakeFifo(path); };
+    const auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+    const auto endless = [](const std::string& path) {
+        std::filesystem::create_symlink("/dev/zero", path);
+    };
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a FIFO for a texture", "textures/001H.tga", fifo,
+         "Error: Error opening textures/001H.tga\n"},
+        {"a FIFO for the level", "bsp/qorldm1.bsp", fifo,
+         "Error: Error opening bsp/qorldm1.bsp: Invalid argument\n"},
+        {"a FIFO for the music", "music/velt2002.mp3", fifo, "Error: Can't create stream\n"},
+        {"a folder for the level", "bsp/qorldm1.bsp", folder,
+         "Error: Error opening bsp/qorldm1.bsp: Is a directory\n"},
+        {"a device for the music", "music/velt2002.mp3", endless, "Error: Can't create stream\n"},
+    };
+    const std::string bin = TESSALINE_BINARY_DIR;
+    const std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ";
+    int copies = 0;
+    for (const Case& c : cases) {
+        const std::string data = ShowDataWith(dir + "/" + std::to_string(++copies), c.file, c.make);
+        const std::string programs[] = {
+            "cd " + data + " && " + env + bin + "/tessaline",
+            env + bin + "/tessaline-capture --quiet --fps 5 --to 1 --png " + dir +
+                "/frames --data " + data,
+            env + bin + "/tessaline-bench --frames 1 --scene 0 --data " + data,
+        };
+        for (const std::string& command : programs) {
+            const CommandResult result = RunCommand(command, 60);
+            EXPECT_EQ(result.status, 1) << c.what << ": " << command << "\n" << result.output;
+            EXPECT_NE(result.output.find(c.message), std::string::npos)
+                << c.what << ": " << command << "\n"
+                << result.output;
+        }
+    }
 }
 
 // The whole loop in-process: the real start-up and the four scenes on small

@@ -1,22 +1,32 @@
-// Test support: scratch folders, small files and running the built programs.
+// Test support: scratch folders, small files and FIFOs, calls that must not
+// wait, and running the built programs.
 #include "support/files.h"
 
 #include <lame/lame.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <numbers>
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -104,11 +114,106 @@ void ClearTestVariable(const std::string& name) {
 }
 
 #ifdef _WIN32
-CommandResult RunCommand(const std::string&) {
+void MakeFifo(const std::string& path) {
+    ADD_FAILURE() << "Windows has no FIFO to make at " << path;
+}
+#else
+void MakeFifo(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
+}
+#endif
+
+bool EndsWithin(int seconds, const std::string& fifo, const std::function<void()>& call) {
+    std::future<void> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    ADD_FAILURE() << "still waiting after " << seconds << " s, opening " << fifo;
+    // A writer that comes and goes lets a reader's open return, and its reads
+    // end at once.
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+#ifndef _WIN32
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            close(writer);
+        }
+#endif
+    }
+    done.get();
+    return false;
+}
+
+#ifdef _WIN32
+CommandResult RunCommand(const std::string&, int) {
     return CommandResult{-1, "commands run through sh, which Windows lacks", 0};
 }
 #else
-CommandResult RunCommand(const std::string& command) {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Milliseconds from now to deadline, from 0 to 1000 (one wait of a poll).
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 1000));
+}
+
+// Appends what the command writes to output until the write end closes (every
+// process holding it has ended or closed it); false when deadline comes
+// first.
+bool CollectOutput(int output, SteadyClock::time_point deadline, std::string* text) {
+    char buffer[4096];
+    while (true) {
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) {
+            return false;
+        }
+        pollfd ready{output, POLLIN, 0};
+        const int polled = poll(&ready, 1, left);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            continue;
+        }
+        if (polled < 0) {
+            return true; // nothing more can be read; the wait decides
+        }
+        const ssize_t count = read(output, buffer, sizeof buffer);
+        if (count > 0) {
+            text->append(buffer, static_cast<size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            return true;
+        }
+    }
+}
+
+// Reaps child once it has ended, setting *reaped; false when deadline comes
+// first.
+bool WaitUntil(pid_t child, SteadyClock::time_point deadline, int* status, rusage* usage,
+               bool* reaped) {
+    int pause = 1;
+    while (true) {
+        const pid_t done = wait4(child, status, WNOHANG, usage);
+        if (done == child) {
+            *reaped = true;
+            return true;
+        }
+        if (done < 0 && errno != EINTR) {
+            return true; // not ours to wait for: no status
+        }
+        if (MillisecondsLeft(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, 50);
+    }
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::string& command, int timeoutSeconds) {
     CommandResult result{-1, "", 0};
     int output[2];
     if (pipe(output) != 0) {
@@ -121,6 +226,8 @@ CommandResult RunCommand(const std::string& command) {
         return result;
     }
     if (child == 0) {
+        // A group of its own, which a timeout ends as a whole.
+        setpgid(0, 0);
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
@@ -128,24 +235,36 @@ CommandResult RunCommand(const std::string& command) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    // Set on both sides, so that the group exists before either goes on.
+    setpgid(child, child);
     close(output[1]);
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(output[0], buffer, sizeof buffer)) != 0) {
-        if (count > 0) {
-            result.output.append(buffer, static_cast<size_t>(count));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(output[0]);
+    const SteadyClock::time_point deadline =
+        SteadyClock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    bool reaped = false;
+    const bool ended = CollectOutput(output[0], deadline, &result.output) &&
+                       WaitUntil(child, deadline, &status, &usage, &reaped);
+    close(output[0]);
+    if (!ended) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+        while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        result.status = CommandTimedOut;
+        if (!result.output.empty() && result.output.back() != '\n') {
+            result.output += '\n';
+        }
+        result.output +=
+            "the command was killed: it timed out after " + std::to_string(timeoutSeconds) + " s";
+        return result;
     }
     // The shell's own usage covers the programs it waited for: the peak is
     // the largest of them (kilobytes on Linux).
     result.peakMemoryKb = usage.ru_maxrss;
+    if (!reaped) {
+        return result;
+    }
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

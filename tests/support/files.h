@@ -1,8 +1,9 @@
-// Test support: scratch folders, small files written by tests, and running
-// the built programs.
+// Test support: scratch folders, small files and FIFOs written by tests,
+// calls that must not wait, and running the built programs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,25 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Encodes seconds of a stereo 44.1 kHz tone as an MP3 file at path.
 void WriteToneMp3(const std::string& path, float seconds);
 
+// CommandResult::status of a command that ran out of time.
+constexpr int CommandTimedOut = -2;
+
 struct CommandResult {
-    int status;           // exit status; 128 + N when it died by signal N
+    int status;           // exit status; 128 + N when it died by signal N; -1 when it could
+                          // not be run; CommandTimedOut when it ran out of time
     std::string output;   // standard output and standard error together
     int64_t peakMemoryKb; // the largest resident size of the command's processes
 };
 
 // Runs a shell command once and collects what it printed. A program that
-// dies by a signal is a failure of that program, never retried. POSIX only:
-// on Windows it runs nothing and reports status -1.
-CommandResult RunCommand(const std::string& command);
+// dies by a signal is a failure of that program, never retried. The command
+// runs in a process group of its own; when it is still running after
+// timeoutSeconds the whole group is killed (SIGKILL) and reaped, and the
+// result is CommandTimedOut with output ending in "timed out after N s" (a
+// process that moved to a group of its own, as `timeout` does, is left to
+// its own limit). POSIX only: on Windows it runs nothing and reports
+// status -1.
+CommandResult RunCommand(const std::string& command, int timeoutSeconds = 300);
 
 // Tests that run the built programs through sh run on POSIX systems; on
 // Windows, tests/windows/wine_test.py runs the programs as a user would.
@@ -39,6 +49,17 @@ CommandResult RunCommand(const std::string& command);
 #else
 #define SKIP_WITHOUT_SHELL() static_cast<void>(0)
 #endif
+
+// Makes a FIFO (a named pipe) at path, making its parent folders; opening it
+// for reading the ordinary way waits until a writer opens it. POSIX only: on
+// Windows it fails the running test.
+void MakeFifo(const std::string& path);
+
+// Runs call on a thread of its own and waits at most seconds for it to end.
+// When it is still running then (stuck opening the FIFO at fifo), fails the
+// running test, opens the FIFO for writing so that the call goes on (POSIX
+// systems), and waits for it; false then.
+bool EndsWithin(int seconds, const std::string& fifo, const std::function<void()>& call);
 
 // Sets or removes an environment variable of this process.
 void SetTestVariable(const std::string& name, const std::string& value);

@@ -1,0 +1,23 @@
+// Opening the show's data files for reading, and only when each is a regular
+// file.
+//
+// A FIFO, a device or a folder standing where a data file belongs would hang
+// a reader (opening a FIFO waits for a writer that never comes) or hand it
+// bytes without end; such a file is refused at once instead, as a missing
+// one is, so the reader reports it with its own message. Nothing here ever
+// waits: the type is read from the opened file itself on POSIX systems and
+// in the web page, and from the system's file type on Windows, whose names
+// are UTF-8 text as PathFromText reads them (platform/system.h). No state.
+#pragma once
+
+#include <cstdio>
+
+// Opens path for reading in binary mode when it is a regular file; null
+// otherwise, with errno telling why: EISDIR for a folder, EINVAL for anything
+// else that is not a regular file (a FIFO, a device, a socket), or what
+// opening it failed with (ENOENT for a missing file).
+FILE* OpenDataFile(const char* path);
+
+// True when OpenDataFile would open path; for a library that opens the file
+// by its name itself (the music's SDL_mixer). errno as above when false.
+bool IsRegularDataFile(const char* path);
