@@ -1,6 +1,8 @@
 // The first three scenes and the screen overlay, drawn into the headless
 // picture from small fixture files: what is on screen at chosen scene times,
 // the time boundaries, the animation rules and the GL state each step leaves.
+// Also the read guard every test program reads pixels through
+// (support/read_guard.cpp), on this program's picture.
 #include "image/image.h"
 #include "image/object3d.h"
 #include "image/pcx.h"
@@ -16,6 +18,7 @@
 #include "support/scene_fixtures.h"
 #include "support/test_display.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/gl.h"
@@ -726,5 +729,94 @@ TEST_F(SpriteTest, EyeOnTheSpriteDrawsNothing) {
     DrawParticles(camera, &set);
     EXPECT_EQ(BrightestChannel(), 0);
 }
+
+// ---- The read guard -------------------------------------------------------
+
+#ifndef _WIN32
+// One read through the guard: 2 rows of RGB bytes, width pixels wide, from
+// the picture or from a 3 x 2 texture, with the given pack state; refused
+// when the driver would write more than the tightly packed rows.
+struct GuardedRead {
+    const char* what;
+    bool texture;
+    int width;
+    int alignment;
+    int rowLength;
+    bool refused;
+};
+
+// Each read goes into a buffer of its tight size and a canary beyond it, all
+// filled with one pattern. A refused read fails the test through the guard
+// (naming the tight size) and leaves every byte as it was: the driver was
+// never called, which would have written at least the tight bytes and, for
+// these reads, some of the canary. A read that passes fills the tight bytes
+// with the picture or texture and leaves the canary.
+TEST(ReadGuard, RefusesPaddedReadsWithoutCallingTheDriver) {
+    OpenTestDisplay();
+    GLint alignment = 0;
+    GLint rowLength = 0;
+    GLint unpackAlignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<uint8_t> texels = {10, 20,  30,  40,  50,  60,  70,  80,  90,
+                                         11, 222, 233, 244, 155, 166, 177, 188, 199};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 3, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const GuardedRead reads[] = {
+        {"picture, 3 wide, alignment 1", false, 3, 1, 0, false},
+        {"picture, 3 wide, alignment 4", false, 3, 4, 0, true},
+        {"picture, 3 wide, alignment 2", false, 3, 2, 0, true},
+        {"picture, 3 wide, alignment 1, rows of 4 pixels", false, 3, 1, 4, true},
+        {"picture, 4 wide, alignment 4", false, 4, 4, 0, false},
+        {"picture, 4 wide, alignment 8", false, 4, 8, 0, true},
+        {"texture, alignment 1", true, 3, 1, 0, false},
+        {"texture, alignment 4", true, 3, 4, 0, true},
+    };
+    const uint8_t fill = 0xA5;
+    const size_t canary = 64;
+    for (const GuardedRead& read : reads) {
+        const size_t tight = static_cast<size_t>(read.width) * 3 * 2;
+        std::vector<uint8_t> buffer(tight + canary, fill);
+        glPixelStorei(GL_PACK_ALIGNMENT, read.alignment);
+        glPixelStorei(GL_PACK_ROW_LENGTH, read.rowLength);
+        const auto readPixels = [&] {
+            if (read.texture) {
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, buffer.data());
+            } else {
+                glReadPixels(0, 0, read.width, 2, GL_RGB, GL_UNSIGNED_BYTE, buffer.data());
+            }
+        };
+        std::vector<uint8_t> expected(tight + canary, fill);
+        if (read.refused) {
+            EXPECT_NONFATAL_FAILURE(readPixels(), "past the " + std::to_string(tight) +
+                                                      " bytes of tightly packed rows");
+        } else {
+            readPixels();
+            if (read.texture) {
+                std::copy(texels.begin(), texels.end(), expected.begin());
+            } else {
+                std::fill_n(expected.begin(), tight, 255);
+            }
+        }
+        EXPECT_EQ(buffer, expected) << read.what;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << read.what;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+#endif
 
 } // namespace

@@ -2,16 +2,20 @@
 // checked against what the driver will write there.
 //
 // glReadPixels and glGetTexImage are defined here, in each test program, so
-// that the program's calls reach them before the driver's (which they then
-// call). Each works out the bytes the driver writes from the pack state
-// (alignment and row length) and fails the running test when that is more
-// than the tightly packed rows the caller asked for: every reader in the
-// program keeps its rows tightly packed, so a padded read writes past its
-// buffer. The sanitizer build also asks AddressSanitizer whether every one of
-// those bytes is the caller's to write. A driver's own writes are invisible
-// to the sanitizers otherwise. Reads into a pixel buffer object are the
-// driver's memory and pass unchecked. No state beyond the driver's entry
-// points, looked up once.
+// that the program's calls reach them before the driver's. Each works out the
+// bytes the driver writes from the pack state (alignment and row length) and
+// fails the running test when that is more than the tightly packed rows the
+// caller asked for: every reader in the program keeps its rows tightly
+// packed, so a padded read writes past its buffer. The sanitizer build also
+// asks AddressSanitizer whether every one of those bytes is the caller's to
+// write. A driver's own writes are invisible to the sanitizers otherwise.
+// Only a read that passes reaches the driver: a refused one leaves the buffer
+// as it was, so the test fails with its message and the program goes on to
+// the rest of its tests instead of being ended by what the driver would
+// overwrite. Reads into a pixel buffer object are the driver's memory and
+// pass unchecked. No state beyond the driver's entry points, looked up once.
+// Its own test is ReadGuard.RefusesPaddedReadsWithoutCallingTheDriver in
+// tests/scenes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -87,13 +91,13 @@ PixelSize SizeOfPixel(GLenum format, GLenum type) {
 }
 
 // Checks a read of width x height pixels into pixels before the driver
-// makes it; what fails is the running test.
-void CheckRead(const char* function, GLsizei width, GLsizei height, GLenum format, GLenum type,
+// makes it; a failure fails the running test, and the read must not be made.
+bool CheckRead(const char* function, GLsizei width, GLsizei height, GLenum format, GLenum type,
                const void* pixels) {
     GLint packBuffer = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
     if (packBuffer != 0 || width <= 0 || height <= 0) {
-        return;
+        return true;
     }
     GLint alignment = 4;
     GLint rowLength = 0;
@@ -110,18 +114,24 @@ void CheckRead(const char* function, GLsizei width, GLsizei height, GLenum forma
     }
     const size_t written = stride * static_cast<size_t>(height - 1) + row;
     const size_t tight = row * static_cast<size_t>(height);
-    EXPECT_EQ(written, tight) << function << " of " << width << " x " << height << " pixels writes "
-                              << written << " bytes at a pack alignment of " << alignment
-                              << ", past the " << tight << " bytes of tightly packed rows";
+    if (written != tight) {
+        ADD_FAILURE() << function << " of " << width << " x " << height << " pixels writes "
+                      << written << " bytes at a pack alignment of " << alignment << ", past the "
+                      << tight << " bytes of tightly packed rows";
+        return false;
+    }
 #ifdef TESSALINE_READ_GUARD_ASAN
     const void* bad = __asan_region_is_poisoned(const_cast<void*>(pixels), written);
-    EXPECT_EQ(bad, nullptr) << function << " of " << width << " x " << height << " pixels writes "
-                            << written << " bytes, past the end of its buffer at byte "
-                            << (static_cast<const uint8_t*>(bad) -
-                                static_cast<const uint8_t*>(pixels));
+    if (bad != nullptr) {
+        ADD_FAILURE() << function << " of " << width << " x " << height << " pixels writes "
+                      << written << " bytes, past the end of its buffer at byte "
+                      << (static_cast<const uint8_t*>(bad) - static_cast<const uint8_t*>(pixels));
+        return false;
+    }
 #else
     (void)pixels;
 #endif
+    return true;
 }
 
 template <typename T> T DriverEntry(const char* name) {
@@ -140,8 +150,9 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
                   void* pixels) {
     using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     static const ReadPixels driver = DriverEntry<ReadPixels>("glReadPixels");
-    CheckRead("glReadPixels", width, height, format, type, pixels);
-    driver(x, y, width, height, format, type, pixels);
+    if (CheckRead("glReadPixels", width, height, format, type, pixels)) {
+        driver(x, y, width, height, format, type, pixels);
+    }
 }
 
 void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
@@ -151,8 +162,9 @@ void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void*
     GLint height = 0;
     glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
-    CheckRead("glGetTexImage", width, height, format, type, pixels);
-    driver(target, level, format, type, pixels);
+    if (CheckRead("glGetTexImage", width, height, format, type, pixels)) {
+        driver(target, level, format, type, pixels);
+    }
 }
 
 } // extern "C"
