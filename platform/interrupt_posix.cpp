@@ -36,19 +36,6 @@ int InterruptSignal() {
     return CaughtSignal.load();
 }
 
-const char* InterruptName(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    default:
-        return "a signal";
-    }
-}
-
 void ClearInterrupt() {
     CaughtSignal.store(0);
 }

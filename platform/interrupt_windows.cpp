@@ -86,21 +86,6 @@ int InterruptSignal() {
     return CaughtSignal.load();
 }
 
-const char* InterruptName(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGBREAK:
-        return "SIGBREAK";
-    default:
-        return "a signal";
-    }
-}
-
 void ClearInterrupt() {
     CaughtSignal.store(0);
     const HANDLE handled = HandledEvent.load();

@@ -4,7 +4,8 @@
 // prints on its standard output and error is kept in memory, so that its
 // reason for failing reaches the user even when the disk is full.
 //
-// One source a system: process_posix.cpp, process_windows.cpp. The record
+// One source a system, process_posix.cpp and process_windows.cpp, beside
+// process.cpp for what is the same on both. The record
 // owns the child and both pipe ends from StartChildProcess until
 // WaitForChild or StopChild, which always leave it ended and reaped; a
 // ChildProcess never outlives its program (StopChild kills what it started,
@@ -56,6 +57,9 @@ CommandEnd WaitForChild(ChildProcess* child);
 // allows), waits for it and closes everything. Safe on an empty record.
 void StopChild(ChildProcess* child);
 
-// The last line the child printed that holds more than white space, or
-// "no message" when there is none.
+// The lines the child printed that hold more than white space, without
+// their line ends, first to last.
+std::vector<std::string> ChildMessageLines(const ChildProcess& child);
+
+// The last of them, or "no message" when there is none.
 std::string LastChildMessage(const ChildProcess& child);

@@ -222,21 +222,3 @@ void StopChild(ChildProcess* child) {
     ReadMessages(child);
     CloseEnd(&child->messages);
 }
-
-std::string LastChildMessage(const ChildProcess& child) {
-    const std::string& text = child.messageText;
-    size_t end = text.size();
-    while (end > 0) {
-        size_t begin = text.find_last_of('\n', end - 1);
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        std::string line = text.substr(begin, end - begin);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            return line;
-        }
-        end = begin == 0 ? 0 : begin - 1;
-    }
-    return "no message";
-}

@@ -28,30 +28,10 @@ static bool HasBytes(const std::string& path) {
     return !error && size > 0;
 }
 
-// What ffmpeg printed, a line each, without blank lines or line ends.
-static std::vector<std::string> MessageLines(const ChildProcess& encoder) {
-    std::vector<std::string> lines;
-    const std::string& text = encoder.messageText;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        end = end == std::string::npos ? text.size() : end;
-        std::string line = text.substr(begin, end - begin);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            lines.push_back(line);
-        }
-        begin = end + 1;
-    }
-    return lines;
-}
-
 // ffmpeg's reason: its last message, passing over the closing summary that
 // follows the message that matters; "no message" when it said nothing.
 static std::string EncoderReason(const ChildProcess& encoder) {
-    const std::vector<std::string> lines = MessageLines(encoder);
+    const std::vector<std::string> lines = ChildMessageLines(encoder);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (*line != "Conversion failed!") {
             return *line;
@@ -64,7 +44,7 @@ static std::string EncoderReason(const ChildProcess& encoder) {
 // can exit with status 0 after such a line (a full disk met while closing
 // the file), leaving a cut video: its status alone is not to be trusted.
 static std::string WriteFailure(const ChildProcess& encoder, const std::string& output) {
-    for (const std::string& line : MessageLines(encoder)) {
+    for (const std::string& line : ChildMessageLines(encoder)) {
         if (line.find(output) != std::string::npos ||
             line.rfind("av_interleaved_write_frame", 0) == 0 ||
             line.rfind("Could not write header", 0) == 0) {
