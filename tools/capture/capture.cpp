@@ -40,26 +40,26 @@ struct AtFrame {
 };
 
 struct Capture {
-    const CaptureOptions* options;
-    PictureLayout layout; // how pictures are read back and written
-    int64_t firstFrame;   // first frame written
-    int64_t endFrame;     // first frame not played (or the largest number)
+    const CaptureOptions* options = nullptr;
+    PictureLayout layout{}; // how pictures are read back and written
+    int64_t firstFrame = 0; // first frame written
+    int64_t endFrame = 0;   // first frame not played (or the largest number)
     std::vector<AtFrame> atFrames;
-    std::string pngDir;    // absolute
-    std::string videoPath; // absolute
-    bool readPictures;     // something is written at all
-    bool writing;          // the writer and the reader have started
-    int64_t nextFrame;     // the next frame to hand out
-    int64_t written;
-    int64_t readPass; // the pass whose picture was read last (-1: none)
+    std::string pngDir;        // absolute
+    std::string videoPath;     // absolute
+    bool readPictures = false; // something is written at all
+    bool writing = false;      // the writer and the reader have started
+    int64_t nextFrame = 0;     // the next frame to hand out
+    int64_t written = 0;
+    int64_t readPass = -1; // the pass whose picture was read last (-1: none)
     VideoEncoder video;
-    bool videoStarted;
+    bool videoStarted = false;
     FrameWriter writer;   // started at the first present when anything is written
     PictureReader reader; // hands the writer its pictures
-    bool failed;
+    bool failed = false;
     std::string error;
-    int64_t showFrames;     // the frames a whole run plays
-    int64_t expectedFrames; // the frames this run plays
+    int64_t showFrames = 0;     // the frames a whole run plays
+    int64_t expectedFrames = 0; // the frames this run plays
     std::chrono::steady_clock::time_point startedAt;
     std::chrono::steady_clock::time_point lastProgressAt;
     // From the moment the frame before the span was handed out (for a span
@@ -488,8 +488,7 @@ std::string AtFrameName(double seconds) {
 
 int RunCapture(const CaptureOptions& options) {
     ApplyPictureOptions(options.picture);
-    Capture capture{};
-    capture.readPass = -1;
+    Capture capture;
     std::error_code error;
     // Output paths are named from here, and a run in this process comes back.
     const fs::path home = fs::current_path(error);

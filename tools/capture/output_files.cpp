@@ -47,8 +47,13 @@ static int ProcessNumber() {
 std::string MakePartFile(const std::string& finalPath, const std::string& suffix) {
     const std::string stem = finalPath + "." + std::to_string(ProcessNumber());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string part =
-            stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".part" + suffix;
+        std::string part = stem;
+        if (attempt > 0) {
+            part += '-';
+            part += std::to_string(attempt);
+        }
+        part += ".part";
+        part += suffix;
         if (CreateNewFile(part)) {
             return part;
         }
