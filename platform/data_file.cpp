@@ -10,6 +10,9 @@
 #include "platform/data_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include "platform/system.h"
@@ -22,17 +25,20 @@
 #endif
 #include <windows.h>
 
-#include <filesystem>
 #include <io.h>
-#include <system_error>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+// The last refused file of this thread and its errno; empty after a file
+// opens.
+static thread_local std::string RefusedPath;
+static thread_local int RefusedReason;
+
 #ifdef _WIN32
-FILE* OpenDataFile(const char* path) {
+static FILE* OpenRegularFile(const char* path) {
     const std::filesystem::path name = PathFromText(path);
     std::error_code error;
     if (std::filesystem::is_directory(name, error)) {
@@ -52,7 +58,7 @@ FILE* OpenDataFile(const char* path) {
     return file;
 }
 #else
-FILE* OpenDataFile(const char* path) {
+static FILE* OpenRegularFile(const char* path) {
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         return nullptr;
@@ -80,6 +86,40 @@ FILE* OpenDataFile(const char* path) {
     return file;
 }
 #endif
+
+FILE* OpenDataFile(const char* path) {
+    FILE* file = OpenRegularFile(path);
+    const int reason = errno;
+    RefusedPath = file == nullptr ? path : "";
+    RefusedReason = reason;
+    errno = reason;
+    return file;
+}
+
+std::string DescribeRefusedDataFile() {
+    if (RefusedPath.empty()) {
+        return std::string();
+    }
+    std::error_code error;
+#ifdef _WIN32
+    const std::string folder = TextFromPath(std::filesystem::current_path(error));
+    const bool relative = PathFromText(RefusedPath).is_relative();
+#else
+    const std::string folder = std::filesystem::current_path(error).string();
+    const bool relative = std::filesystem::path(RefusedPath).is_relative();
+#endif
+    const std::string where = relative && !error ? " in " + folder : std::string();
+    switch (RefusedReason) {
+    case ENOENT:
+        return RefusedPath + " was not found" + where;
+    case EISDIR:
+        return RefusedPath + where + " is a folder, not a file";
+    case EINVAL:
+        return RefusedPath + where + " is not a regular file";
+    default:
+        return RefusedPath + where + " could not be read: " + std::strerror(RefusedReason);
+    }
+}
 
 bool IsRegularDataFile(const char* path) {
     FILE* file = OpenDataFile(path);

@@ -7,10 +7,12 @@
 // one is, so the reader reports it with its own message. Nothing here ever
 // waits: the type is read from the opened file itself on POSIX systems and
 // in the web page, and from the system's file type on Windows, whose names
-// are UTF-8 text as PathFromText reads them (platform/system.h). No state.
+// are UTF-8 text as PathFromText reads them (platform/system.h). State: the
+// last refused file of the calling thread, for the message that follows.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Opens path for reading in binary mode when it is a regular file; null
 // otherwise, with errno telling why: EISDIR for a folder, EINVAL for anything
@@ -21,3 +23,10 @@ FILE* OpenDataFile(const char* path);
 // True when OpenDataFile would open path; for a library that opens the file
 // by its name itself (the music's SDL_mixer). errno as above when false.
 bool IsRegularDataFile(const char* path);
+
+// The last file OpenDataFile refused on this thread, told for a person after
+// the show's own message: "music/velt2002.mp3 was not found in
+// C:\\Users\\ann\\show" (a relative name with the folder it was looked
+// for in), "bsp/qorldm1.bsp in /home/ann/show is not a regular file". Empty
+// when the last file asked for opened, or none was asked for.
+std::string DescribeRefusedDataFile();

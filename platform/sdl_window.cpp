@@ -167,6 +167,11 @@ bool ShowErrorBox(const char* title, const char* message) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, nullptr) == 0;
 }
 
+bool ShowMessageBox(const char* title, const char* message, bool error) {
+    const Uint32 flags = error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, title, message, nullptr) == 0;
+}
+
 void PlatformQuit() {
     SDL_Quit();
 }

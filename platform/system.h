@@ -1,7 +1,8 @@
 // What differs between the desktop systems beyond SDL: file names as text,
 // the program's command line and its own file, the process's peak memory,
 // finding another program (the capture tool's ffmpeg) and telling how it
-// ended. Running it is process.h's.
+// ended, and a console window that closes with the program. Running another
+// program is process.h's.
 //
 // One source a system: system_posix.cpp for Linux and the other POSIX
 // systems, system_windows.cpp for Windows. No state. Every message built
@@ -56,3 +57,18 @@ bool CommandSucceeded(CommandEnd end);
 // How the command ended, to follow its name in a sentence: "could not be
 // run", "exited with status 1", "was stopped by signal 9".
 std::string DescribeCommandEnd(CommandEnd end);
+
+// Whether a console program's window closes as it ends, taking its last words
+// with it: on Windows, when the console was made for this process alone
+// (consoleProcesses, the processes attached to it, is 1: the program was
+// started by a double click, not from a command prompt) and standard input
+// and error are that console (not files or pipes). The decision alone, for
+// any system's tests.
+bool ConsoleClosesWithProgram(unsigned long consoleProcesses, bool streamsOnConsole);
+
+// On Windows, when the running program's console closes with it
+// (ConsoleClosesWithProgram), makes every normal end (a return from main, a
+// call of std::exit) first print "Press Enter to close this window." and
+// wait for Enter, unless an interruption ended it; true when it will. Elsewhere does nothing and
+// returns false.
+bool HoldOwnConsoleAtExit();

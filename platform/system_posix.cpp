@@ -69,3 +69,12 @@ std::string DescribeCommandEnd(CommandEnd end) {
     }
     return "was stopped by signal " + std::to_string(WTERMSIG(end.status));
 }
+
+bool ConsoleClosesWithProgram(unsigned long consoleProcesses, bool streamsOnConsole) {
+    return consoleProcesses == 1 && streamsOnConsole;
+}
+
+bool HoldOwnConsoleAtExit() {
+    // A terminal here belongs to whoever started the program, and stays.
+    return false;
+}

@@ -3,6 +3,8 @@
 // UTF-8 text and reach the system as wide text.
 #include "platform/system.h"
 
+#include "platform/interrupt.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -159,4 +161,39 @@ std::string DescribeCommandEnd(CommandEnd end) {
         return std::string("was stopped by exception ") + hex;
     }
     return "exited with status " + std::to_string(end.status);
+}
+
+bool ConsoleClosesWithProgram(unsigned long consoleProcesses, bool streamsOnConsole) {
+    return consoleProcesses == 1 && streamsOnConsole;
+}
+
+// Whether handle is a console's (not a file, a pipe or nothing).
+static bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// Run at the program's end when its console closes with it; not after an
+// interruption (Ctrl+C, the window closing), which the user asked for.
+static void WaitForEnter() {
+    if (InterruptSignal() != 0) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fputs("\nPress Enter to close this window.\n", stderr);
+    std::fflush(stderr);
+    int c = 0;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+}
+
+bool HoldOwnConsoleAtExit() {
+    DWORD processes[2];
+    const DWORD count = GetConsoleProcessList(processes, 2);
+    const bool onConsole =
+        IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+    if (!ConsoleClosesWithProgram(count, onConsole)) {
+        return false;
+    }
+    return std::atexit(WaitForEnter) == 0;
 }

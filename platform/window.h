@@ -142,5 +142,10 @@ int64_t ReadPlatformCounterFrequency();
 // Shows a modal error box when a display can show one; false otherwise.
 bool ShowErrorBox(const char* title, const char* message);
 
+// Shows a modal message box, whether or not SDL has started: an error's
+// (error set) or a notice's; for a windowed program's words, which have no
+// console to go to. False when no box can be shown. Desktop systems only.
+bool ShowMessageBox(const char* title, const char* message, bool error);
+
 // Ends SDL; the last call of a run.
 void PlatformQuit();

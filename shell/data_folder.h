@@ -1,24 +1,34 @@
 // Where the show's data files are read from.
 //
 // The show reads every file by a path relative to the working directory. A
-// folder that holds any of the show's five folders (textures/, skybox/,
-// objects/, bsp/, music/) is played as it is, so a person with another set of
-// the show's files plays it by starting the program there, and a file that
-// set lacks is reported by name. Only from a folder that holds none of the
-// five does the installed program play the data installed with it, found
-// from the program's own location. No state; nothing here reads the
-// environment. Folders are text as PathFromText reads it (platform/system.h):
-// UTF-8 on Windows, so that a folder of any name is found.
+// folder that holds any one of the files the show reads, under the very
+// name the show reads it by ("music/velt2002.mp3", "textures/001H.tga"; case
+// and all, on every system), is played as it is: a person with another set
+// of the show's files, whole or not, plays it by starting the program there,
+// and a file that set lacks is reported by name. A folder that only holds a
+// folder of one of the show's folder names in another case or with other
+// files (a profile's "Music", another program's "Textures", a "music" of
+// songs) is no data folder: from there, and from any other folder, the
+// installed program plays the data installed with it, found from the
+// program's own location. No state; nothing here reads the environment.
+// Folders are text as PathFromText reads it (platform/system.h): UTF-8 on
+// Windows, so that a folder of any name is found.
 #pragma once
 
 #include <string>
+#include <vector>
 
-// True when folder holds at least one of the show's five data folders.
-bool HoldsAnyShowFolder(const std::string& folder);
+// Every file the show reads, as it names them ("bsp/qorldm1.bsp").
+std::vector<std::string> ShowFileNames();
 
-// The folder to play: workingDir when it holds any of the show's folders,
-// else the installed data folder of the program at programPath when that
-// holds any, else workingDir (whose missing files are then reported as usual).
+// True when folder holds at least one of ShowFileNames under exactly that
+// name: each part of the name is compared with the name the system stores,
+// byte for byte, so a case-blind file system does not widen the match.
+bool HoldsShowFile(const std::string& folder);
+
+// The folder to play: workingDir when it holds a show file, else the
+// installed data folder of the program at programPath when that holds one,
+// else workingDir (whose missing files are then reported as usual).
 std::string ChooseDataFolder(const std::string& workingDir, const std::string& programPath);
 
 // Makes the chosen folder the working directory for the running program.

@@ -1,17 +1,24 @@
 // The one way a load-time failure ends the program.
 #include "shell/fatal.h"
 
+#include "platform/data_file.h"
 #include "platform/window.h"
 #include "shell/demo.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 static FatalErrorHook CurrentHook;
+static const char* ProgramName = "Error";
 
 void SetFatalErrorHook(FatalErrorHook hook) {
     CurrentHook = hook;
+}
+
+void SetFatalErrorProgram(const char* name) {
+    ProgramName = name;
 }
 
 void FatalError(const char* format, ...) {
@@ -24,8 +31,13 @@ void FatalError(const char* format, ...) {
     if (CurrentHook != nullptr) {
         CurrentHook(message);
     }
+    std::string text = message;
+    const std::string refused = DescribeRefusedDataFile();
+    if (!refused.empty()) {
+        text += "\n\n" + refused;
+    }
     ShutdownDisplay();
-    std::fprintf(stderr, "Error: %s\n", message);
-    ShowErrorBox("Error", message);
+    std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());
+    ShowErrorBox("Error", text.c_str());
     std::exit(1);
 }

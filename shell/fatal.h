@@ -1,10 +1,14 @@
 // The one way a load-time failure ends the program.
 //
 // FatalError formats its message (at most 1023 characters; longer ones are
-// cut), restores the display, writes the message to standard error, shows it
-// in a box titled "Error" where a box can be shown, and exits with status 1.
-// A hook lets a test or fuzz harness take the message instead; the hook must
-// not return (it long-jumps or exits), or the normal path follows.
+// cut), restores the display, writes the message to standard error after
+// the program's name, shows it in a box titled "Error" where a box can be
+// shown, and exits with status 1. When the failure follows a data file that
+// could not be opened, the file and the folder it was looked for in follow
+// the message, after a blank line (DescribeRefusedDataFile). A hook lets a
+// test or fuzz harness take the message (without that addition) instead;
+// the hook must not return (it long-jumps or exits), or the normal path
+// follows. State: the hook and the program's name.
 #pragma once
 
 // Longest message kept, in characters; the buffer holds one more byte.
@@ -17,3 +21,8 @@ using FatalErrorHook = void (*)(const char* message);
 
 // Routes FatalError's formatted message to hook first (nullptr removes it).
 void SetFatalErrorHook(FatalErrorHook hook);
+
+// Names the program in front of the message on standard error
+// ("tessaline-capture: Error opening …"); "Error" until a program names
+// itself. name must outlive the program's run (a literal).
+void SetFatalErrorProgram(const char* name);

@@ -522,9 +522,9 @@ TEST(CompiledLevel, InspectToolNamesModelsAbsentSlotsAndUnlitFaces) {
     // The refused file's message says what is wrong with it.
     TestLevel shared = SharedEdgeRangeLevel(8, 32767);
     shared.faces.assign(65535, {0, 0, 0, 32767, 0, {255, 255, 255, 255}, -1});
-    ExpectInspection(
-        InspectLevel(shared), 1,
-        {"Error: LoadBSPFile: faces have 2147385345 vertices in all, more than 512000"});
+    ExpectInspection(InspectLevel(shared), 1,
+                     {"tessaline-inspect: LoadBSPFile: faces have 2147385345 vertices in all, more "
+                      "than 512000"});
 }
 
 // ---- Textures and lightmaps
@@ -1054,7 +1054,7 @@ TEST(InspectTool, DescribesALevel) {
     TestLevel damaged = MakeTwoRoomLevel();
     damaged.nodes[0].planeNum = 4;
     ExpectInspection(InspectLevel(damaged), 1,
-                     {"Error: LoadBSPFile: node 0 names a missing plane"});
+                     {"tessaline-inspect: LoadBSPFile: node 0 names a missing plane"});
 }
 
 } // namespace

@@ -1567,7 +1567,9 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
          "can't open the data folder " + dir + "/file"},
         {"capture, data folder without the show",
          capture + "--data " + dir + "/empty --png " + dir + "/a --to 1", 1,
-         "Error: Error opening textures/"},
+         "tessaline-capture: Error opening textures/001H.tga\n\ntextures/001H.tga was not found "
+         "in " +
+             dir + "/empty\n"},
         {"capture, output folder can't be made",
          capture + "--data " + data + " --png /proc/tessaline-frames --to 1", 1,
          "can't write in the folder /proc/tessaline-frames"},
@@ -1596,7 +1598,7 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
              " --height 4320 --supersample 4 --colour 32"
              " --png " +
              dir + "/huge --to 1",
-         1, "Error: Mode 23040x17280 32 bits + 24-Zbuffer not found"},
+         1, "tessaline-capture: Mode 23040x17280 32 bits + 24-Zbuffer not found"},
         {"capture, ffmpeg takes no picture",
          "PATH=" + dir + "/deaf:$PATH " + capture + "--data " + data + " --video " + dir +
              "/v.mp4 --write-timeout 2 --to 2",
@@ -1612,14 +1614,17 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
         {"bench, data folder missing", bench + "--data " + dir + "/none", 1,
          "can't open the data folder " + dir + "/none"},
         {"bench, data folder without the show", bench + "--data " + dir + "/empty", 1,
-         "Error: Error opening textures/"},
+         "tessaline-bench: Error opening textures/001H.tga\n\ntextures/001H.tga was not found in " +
+             dir + "/empty\n"},
         {"bench, working directory gone", gone + bench + "--data " + data, 1,
          "can't read the working directory"},
         {"bench, report can't be written", bench + "--data " + data + " >/dev/full", 1,
          "tessaline-bench: can't write the report: No space left on device"},
         {"player, no data", "cd " + dir + "/empty && " + player, 1,
-         "Error: Error opening textures/"},
-        {"player, working directory gone", gone + player, 1, "Error: Error opening textures/"},
+         "tessaline: Error opening textures/001H.tga\n\ntextures/001H.tga was not found in " + dir +
+             "/empty\n"},
+        {"player, working directory gone", gone + player, 1,
+         "tessaline: Error opening textures/001H.tga\n\ntextures/001H.tga was not found\n"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (!tiny.empty()) {
@@ -1643,6 +1648,8 @@ TEST(Tools, EveryFailureEndsWithAMessageAndStatusOne) {
         EXPECT_EQ(result.status, c.status) << c.what << ": " << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos)
             << c.what << ": " << result.output;
+        // The program names itself; the show's "Error" is never doubled.
+        EXPECT_EQ(result.output.find("Error: Error"), std::string::npos) << c.what;
         if (c.status == 0) {
             EXPECT_EQ(result.output, "") << c.what;
         }

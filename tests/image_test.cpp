@@ -1096,17 +1096,17 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
                    60);
     EXPECT_EQ(result.status, 1) << result.output;
     for (const std::string& expected : {
-             std::string("Error: Invalid TGA texture, only type 2 and 10 supported"),
+             std::string("tessaline-inspect: Invalid TGA texture, only type 2 and 10 supported"),
              std::string("vertices: 3, triangles: 1"),
              std::string("bounds: (-32768, -4, -30) to (32767, 100, 20)"),
              std::string("vertex normal lengths: shortest 1, longest 3, mean 2"),
-             std::string("Error: Error loading 3DG"),
+             std::string("tessaline-inspect: Error loading 3DG"),
              std::string("entry 255: 255 0 165"),
-             std::string("Error: unknown kind of file " + unknown),
-             std::string("Error: Error reading " + rgbPcx +
+             std::string("tessaline-inspect: unknown kind of file " + unknown),
+             std::string("tessaline-inspect: Error reading " + rgbPcx +
                          ": 3 plane(s) of 8 bits per pixel; only one plane of 8 bits"),
-             "Error: Error opening " + fifoTga + "\n",
-             "Error: Error opening " + fifoLevel + ": Invalid argument\n",
+             "tessaline-inspect: Error opening " + fifoTga + "\n",
+             "tessaline-inspect: Error opening " + fifoLevel + ": Invalid argument\n",
          }) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n"
                                                                    << result.output;

@@ -1,6 +1,6 @@
 // Installing the show: the installed tree's layout, its desktop entry, the
-// installed program choosing its data folder, and the Debian package.
-#include "shell/data_folder.h"
+// installed program choosing its data folder (the rule itself is tested in
+// shell_test), and the Debian package.
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const ShowFolders[] = {"textures", "skybox", "objects", "bsp", "music"};
 
 void MakeFolders(const std::string& dir, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
@@ -30,37 +28,6 @@ CommandResult RunProgramFor(const std::string& program, const std::string& dir, 
                       "timeout -s KILL 60 '" +
                       program + "' & pid=$!; sleep " + std::to_string(seconds) +
                       "; kill -TERM $pid 2>/dev/null; wait $pid)");
-}
-
-TEST(DataFolder, TheWorkingFolderWinsWhenItHoldsAnyOfTheFiveFolders) {
-    std::string root = MakeScratchDir("data-folder");
-    std::string program = root + "/prefix/bin/tessaline";
-    std::string installed = root + "/prefix/share/tessaline";
-    fs::create_directories(root + "/prefix/bin");
-    MakeFolders(installed, {std::begin(ShowFolders), std::end(ShowFolders)});
-    std::string own = root + "/own";
-    MakeFolders(own, {std::begin(ShowFolders), std::end(ShowFolders)});
-    std::string empty = root + "/empty";
-    fs::create_directories(empty);
-
-    EXPECT_EQ(ChooseDataFolder(own, program), own);
-    EXPECT_EQ(ChooseDataFolder(empty, program), installed);
-    // A set put together by hand with folders missing is still played, so
-    // that the file it lacks is reported by name; any one folder is enough.
-    for (const char* only : ShowFolders) {
-        std::string partial = root + "/only-" + only;
-        MakeFolders(partial, {only});
-        EXPECT_EQ(ChooseDataFolder(partial, program), partial) << only;
-    }
-    // Without installed data (a program run from its build tree) nothing moves.
-    EXPECT_EQ(ChooseDataFolder(empty, root + "/elsewhere/tessaline"), empty);
-    EXPECT_EQ(ChooseDataFolder(empty, ""), empty);
-    // A file where a folder should be does not count.
-    std::string fileOnly = root + "/file-only";
-    fs::create_directories(fileOnly);
-    WriteFileBytes(fileOnly + "/music", {1});
-    EXPECT_EQ(ChooseDataFolder(fileOnly, program), installed);
-    fs::remove_all(root);
 }
 
 // The built tree installed once into a prefix whose name needs quoting.
@@ -138,21 +105,28 @@ TEST_F(Installed, ProgramsDataIconAndEntryLieInTheUsualFolders) {
 }
 
 TEST_F(Installed, StartsFromItsDataAnywhereAndFromAFolderHoldingTheShowsFiles) {
-    // A folder holding none of the show's folders: the installed data plays
-    // (loading it all, then closing).
+    // A profile-like folder, with folders of the show's folder names in other
+    // cases or holding other files: the installed data plays (loading it
+    // all, then closing).
     std::string elsewhere = *root + "/elsewhere";
-    MakeFolders(elsewhere, {"pictures", "sounds"});
+    MakeFolders(elsewhere, {"Music", "Pictures", "Documents", "Textures", "music"});
+    WriteFileBytes(elsewhere + "/Music/velt2002.mp3", {1});
+    WriteFileBytes(elsewhere + "/music/song.mp3", {1});
     CommandResult anywhere = RunInstalled(elsewhere, 4);
     EXPECT_EQ(anywhere.status, 0) << anywhere.output;
     EXPECT_EQ(anywhere.output.find("Error"), std::string::npos) << anywhere.output;
 
-    // A folder with some of the show's folders is played instead: these are
-    // empty, so the first picture is reported missing by name.
+    // A folder with one of the show's files is played instead: it lacks the
+    // first picture, which is reported missing by name and folder.
     std::string own = *root + "/own";
     MakeFolders(own, {"textures", "music"});
+    WriteFileBytes(own + "/music/velt2002.mp3", {1});
     CommandResult owned = RunInstalled(own, 4);
     EXPECT_EQ(owned.status, 1) << owned.output;
-    EXPECT_NE(owned.output.find("Error opening textures/001H.tga"), std::string::npos)
+    EXPECT_NE(owned.output.find("Error opening textures/001H.tga\n\ntextures/001H.tga was not "
+                                "found in " +
+                                own + "\n"),
+              std::string::npos)
         << owned.output;
 }
 

@@ -1,7 +1,9 @@
 // The shell: the sequencer under a controlled clock, FatalError, the whole
 // loop in-process, and the built programs run as a user would run them, also
 // with something other than a regular file in place of a data file.
+#include "platform/data_file.h"
 #include "platform/window.h"
+#include "shell/data_folder.h"
 #include "shell/demo.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
@@ -615,37 +617,149 @@ TEST(DataFiles, AnythingButARegularFileEndsEveryProgramWithTheShowsMessage) {
         const char* what;
         const char* file;
         std::function<void(const std::string&)> make;
-        const char* message;
+        const char* message; // the show's own
+        const char* refusal; // what follows the file and its folder
     };
     const Case cases[] = {
-        {"a FIFO for a texture", "textures/001H.tga", fifo,
-         "Error: Error opening textures/001H.tga\n"},
+        {"a FIFO for a texture", "textures/001H.tga", fifo, "Error opening textures/001H.tga",
+         "is not a regular file"},
         {"a FIFO for the level", "bsp/qorldm1.bsp", fifo,
-         "Error: Error opening bsp/qorldm1.bsp: Invalid argument\n"},
-        {"a FIFO for the music", "music/velt2002.mp3", fifo, "Error: Can't create stream\n"},
+         "Error opening bsp/qorldm1.bsp: Invalid argument", "is not a regular file"},
+        {"a FIFO for the music", "music/velt2002.mp3", fifo, "Can't create stream",
+         "is not a regular file"},
         {"a folder for the level", "bsp/qorldm1.bsp", folder,
-         "Error: Error opening bsp/qorldm1.bsp: Is a directory\n"},
-        {"a device for the music", "music/velt2002.mp3", endless, "Error: Can't create stream\n"},
+         "Error opening bsp/qorldm1.bsp: Is a directory", "is a folder, not a file"},
+        {"a device for the music", "music/velt2002.mp3", endless, "Can't create stream",
+         "is not a regular file"},
     };
     const std::string bin = TESSALINE_BINARY_DIR;
     const std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ";
     int copies = 0;
     for (const Case& c : cases) {
         const std::string data = ShowDataWith(dir + "/" + std::to_string(++copies), c.file, c.make);
-        const std::string programs[] = {
-            "cd " + data + " && " + env + bin + "/tessaline",
-            env + bin + "/tessaline-capture --quiet --fps 5 --to 1 --png " + dir +
-                "/frames --data " + data,
-            env + bin + "/tessaline-bench --frames 1 --scene 0 --data " + data,
+        const struct {
+            const char* name;
+            std::string command;
+        } programs[] = {
+            {"tessaline", "cd " + data + " && " + env + bin + "/tessaline"},
+            {"tessaline-capture", env + bin + "/tessaline-capture --quiet --fps 5 --to 1 --png " +
+                                      dir + "/frames --data " + data},
+            {"tessaline-bench", env + bin + "/tessaline-bench --frames 1 --scene 0 --data " + data},
         };
-        for (const std::string& command : programs) {
-            const CommandResult result = RunCommand(command, 60);
-            EXPECT_EQ(result.status, 1) << c.what << ": " << command << "\n" << result.output;
-            EXPECT_NE(result.output.find(c.message), std::string::npos)
-                << c.what << ": " << command << "\n"
+        for (const auto& program : programs) {
+            const CommandResult result = RunCommand(program.command, 60);
+            const std::string expected = std::string(program.name) + ": " + c.message + "\n\n" +
+                                         c.file + " in " + data + " " + c.refusal + "\n";
+            EXPECT_EQ(result.status, 1) << c.what << ": " << program.command << "\n"
+                                        << result.output;
+            EXPECT_NE(result.output.find(expected), std::string::npos)
+                << c.what << ": " << program.command << "\n"
                 << result.output;
         }
     }
+}
+
+// What follows the show's message when a data file was refused: the file,
+// the folder it was looked for in (for a name relative to it) and why; nothing
+// once a file has opened since.
+TEST(DataFiles, ARefusedFileIsToldWithTheFolderItWasLookedForIn) {
+    const std::string dir = MakeScratchDir("refused");
+    WriteFileBytes(dir + "/textures/here.tga", {1});
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const std::string folder = std::filesystem::current_path().string();
+    const struct {
+        std::string path;
+        std::string told;
+    } cases[] = {
+        {"music/velt2002.mp3", "music/velt2002.mp3 was not found in " + folder},
+        {"textures", "textures in " + folder + " is a folder, not a file"},
+        {dir + "/none.tga", dir + "/none.tga was not found"},
+        {"textures/here.tga", ""},
+    };
+    for (const auto& c : cases) {
+        FILE* file = OpenDataFile(c.path.c_str());
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        EXPECT_EQ(DescribeRefusedDataFile(), c.told) << c.path;
+    }
+    std::filesystem::current_path(home);
+}
+
+// The folder the player plays: its working directory when that holds one of
+// the show's files under the show's own name, else the data installed with
+// it. Folders of the show's folder names in another case or with other
+// files (a profile's Music, another program's Textures) do not count.
+TEST(DataFolder, IsTheWorkingFolderOnlyWhenItHoldsOneOfTheShowsFilesByName) {
+    const std::string root = MakeScratchDir("data-folder");
+    const std::string program = root + "/prefix/bin/tessaline";
+    const std::string installed = root + "/prefix/share/tessaline";
+    std::filesystem::create_directories(root + "/prefix/bin");
+    for (const std::string& name : ShowFileNames()) {
+        WriteFileBytes(installed + "/" + name, {1});
+    }
+    struct Case {
+        const char* what;
+        std::vector<const char*> files; // an entry ending in / is a folder
+        bool played;                    // the working folder is played
+    };
+    const Case cases[] = {
+        {"a whole set", {}, true},
+        {"only the soundtrack", {"music/velt2002.mp3"}, true},
+        {"only the first picture", {"textures/001H.tga"}, true},
+        {"only the level", {"bsp/qorldm1.bsp"}, true},
+        {"only a skybox side", {"skybox/space1up.tga"}, true},
+        {"a profile", {"Music/", "Pictures/", "Documents/", "Videos/"}, false},
+        {"a profile's Music holding the soundtrack's name", {"Music/velt2002.mp3"}, false},
+        {"another program's Textures", {"Textures/001H.tga", "Textures/wall.tga"}, false},
+        {"a name in another case", {"music/Velt2002.mp3", "bsp/QORLDM1.BSP"}, false},
+        {"empty folders of the show's names", {"textures/", "music/", "bsp/"}, false},
+        {"songs in a music folder", {"music/song.mp3", "objects/chair.obj"}, false},
+        {"a file where the folder belongs", {"music"}, false},
+        {"nothing", {}, false},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string dir = root + "/" + std::to_string(++made);
+        std::filesystem::create_directories(dir);
+        if (std::string(c.what) == "a whole set") {
+            for (const std::string& name : ShowFileNames()) {
+                WriteFileBytes(dir + "/" + name, {1});
+            }
+        }
+        for (const std::string file : c.files) {
+            if (file.back() == '/') {
+                std::filesystem::create_directories(dir + "/" + file);
+            } else {
+                WriteFileBytes(dir + "/" + file, {1});
+            }
+        }
+        EXPECT_EQ(HoldsShowFile(dir), c.played) << c.what;
+        EXPECT_EQ(ChooseDataFolder(dir, program), c.played ? dir : installed) << c.what;
+    }
+    // Without installed data (a program run from its build tree) nothing moves.
+    const std::string profile = root + "/6";
+    EXPECT_EQ(ChooseDataFolder(profile, root + "/elsewhere/tessaline"), profile);
+    EXPECT_EQ(ChooseDataFolder(profile, ""), profile);
+}
+
+// The list of the show's files is the list of what the data tool writes.
+TEST(DataFolder, TheShowsFilesAreTheFilesOfItsData) {
+    const std::filesystem::path data = std::string(TESSALINE_BINARY_DIR) + "/data";
+    if (!std::filesystem::exists(data / "bsp/qorldm1.bsp")) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (entry.is_regular_file()) {
+            written.push_back(std::filesystem::relative(entry.path(), data).generic_string());
+        }
+    }
+    std::vector<std::string> named = ShowFileNames();
+    std::sort(written.begin(), written.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, written);
 }
 
 // The whole loop in-process: the real start-up and the four scenes on small

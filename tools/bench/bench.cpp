@@ -189,20 +189,20 @@ const char* BenchSceneName(int32_t row) {
 // The options of the bench alone.
 static const char* BenchUsageHead() {
     return "usage: tessaline-bench [options]\n"
-           "  --data DIR     read the data files in DIR (default: the working directory)\n"
-           "  --frames N     measured frames a scene, 1 to 100000 (default 240)\n"
-           "  --scene N      measure only row N: 0 titles, 1 object, 2 swirl, 3 level\n"
-           "  --json         print one JSON object instead of the table\n"
-           "  --level FILE   measure the level in FILE from a fixed camera instead of the\n"
-           "                 show (palette bsp/palette.lmp from the data folder)\n"
-           "  --eye X,Y,Z    with --level: the camera's position (default: outside the\n"
-           "                 level, seeing all of it); it looks at the level's centre\n";
+           "  --data DIR        read the data files in DIR (default: the working directory)\n"
+           "  --frames N        measured frames a scene, 1 to 100000 (default 240)\n"
+           "  --scene N         measure only row N: 0 titles, 1 object, 2 swirl, 3 level\n"
+           "  --json            print one JSON object instead of the table\n"
+           "  --level FILE      measure the level in FILE from a fixed camera instead of\n"
+           "                    the show (palette bsp/palette.lmp from the data folder)\n"
+           "  --eye X,Y,Z       with --level: the camera's position (default: outside the\n"
+           "                    level, seeing all of it); it looks at the level's centre\n";
 }
 
 const char* BenchUsage() {
     static const std::string text = std::string(BenchUsageHead()) +
                                     PictureOptionsUsage(BenchPictureOptions) +
-                                    "  --help         this text\n";
+                                    "  --help            this text\n";
     return text.c_str();
 }
 

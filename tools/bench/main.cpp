@@ -1,6 +1,9 @@
 // tessaline-bench: how long the show takes to start and how fast each scene
-// draws, headless, on this machine's OpenGL.
+// draws, headless, on this machine's OpenGL. Started by a double click on
+// Windows, it waits for Enter before its console window closes.
 #include "platform/interrupt.h"
+#include "platform/system.h"
+#include "shell/fatal.h"
 #include "tools/bench/bench.h"
 
 #include <cerrno>
@@ -14,6 +17,8 @@ int main(int argc, char** argv) {
     // SIGINT, SIGTERM and SIGHUP end a measurement with a message and no
     // report (128 + the signal's number), not as the show's end.
     CatchInterruptions();
+    SetFatalErrorProgram("tessaline-bench");
+    HoldOwnConsoleAtExit();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(BenchUsage(), stdout);

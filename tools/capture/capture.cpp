@@ -62,6 +62,10 @@ struct Capture {
     int64_t expectedFrames = 0; // the frames this run plays
     std::chrono::steady_clock::time_point startedAt;
     std::chrono::steady_clock::time_point lastProgressAt;
+    // The progress line's rate is timed from the first frame handed out
+    // (loading before it is no frame's cost); -1: none yet.
+    int64_t timedFromFrame = -1;
+    std::chrono::steady_clock::time_point timedFrom;
     // From the moment the frame before the span was handed out (for a span
     // from frame 0, the clock's start).
     std::chrono::steady_clock::time_point spanStartedAt;
@@ -174,21 +178,29 @@ int64_t ExpectedFrames(const Capture& capture) {
     return std::min(capture.endFrame, ShowFrames(capture.options->fps));
 }
 
+// Frames timed before the progress line estimates a rate and a time left.
+constexpr int64_t ProgressTimedFrames = 10;
+
 void ShowProgress(Capture* capture, bool last) {
     auto now = std::chrono::steady_clock::now();
     if (!last && now - capture->lastProgressAt < std::chrono::milliseconds(500)) {
         return;
     }
     capture->lastProgressAt = now;
-    double elapsed = std::chrono::duration<double>(now - capture->startedAt).count();
-    double rate = elapsed > 0.0 ? static_cast<double>(capture->nextFrame) / elapsed : 0.0;
-    int64_t total = std::max(capture->expectedFrames, capture->nextFrame);
-    double left = rate > 0.0 ? static_cast<double>(total - capture->nextFrame) / rate : 0.0;
-    int64_t leftSeconds = static_cast<int64_t>(std::lround(left));
-    std::fprintf(stderr, "\rcapture: frame %lld of %lld, %.1f frames/s, %lld:%02lld left   ",
-                 static_cast<long long>(capture->nextFrame), static_cast<long long>(total), rate,
-                 static_cast<long long>(leftSeconds / 60),
-                 static_cast<long long>(leftSeconds % 60));
+    const int64_t total = std::max(capture->expectedFrames, capture->nextFrame);
+    const int64_t timed =
+        capture->timedFromFrame < 0 ? 0 : capture->nextFrame - capture->timedFromFrame;
+    const double seconds = std::chrono::duration<double>(now - capture->timedFrom).count();
+    char estimate[64] = "-- frames/s, --:-- left";
+    if (timed >= ProgressTimedFrames && seconds > 0.0) {
+        const double rate = static_cast<double>(timed) / seconds;
+        const int64_t left = std::lround(static_cast<double>(total - capture->nextFrame) / rate);
+        std::snprintf(estimate, sizeof estimate, "%.1f frames/s, %lld:%02lld left", rate,
+                      static_cast<long long>(left / 60), static_cast<long long>(left % 60));
+    }
+    std::fprintf(stderr, "\rcapture: frame %lld of %lld, %s   ",
+                 static_cast<long long>(capture->nextFrame), static_cast<long long>(total),
+                 estimate);
     if (last) {
         std::fputc('\n', stderr);
     }
@@ -209,6 +221,10 @@ bool IsFrameWritten(const Capture& capture, int64_t frame) {
 // Hands out the next frame with the current picture: written when it lies in
 // the asked span (or is one --at asks for), skipped otherwise.
 void EmitFrame(Capture* capture) {
+    if (capture->timedFromFrame < 0) {
+        capture->timedFromFrame = capture->nextFrame;
+        capture->timedFrom = std::chrono::steady_clock::now();
+    }
     int64_t frame = capture->nextFrame++;
     const CaptureOptions& options = *capture->options;
     if (!options.at.empty()) {
@@ -512,6 +528,11 @@ int RunCapture(const CaptureOptions& options) {
         }
     }
     const std::string musicPath = TextFromPath(fs::current_path(error) / "music/velt2002.mp3");
+    if (!capture.readPictures) {
+        std::fputs("tessaline-capture: writing nothing: give --png DIR or --video FILE to keep "
+                   "the frames\n",
+                   stderr);
+    }
 
     // The show starts from its first row, as a fresh process would.
     ScenePosition = 0;

@@ -5,9 +5,12 @@
 // 480-line value in larger pictures (LeaveMeasureUnscaled), to show that the
 // comparison of sizes catches it; --direct-reads reads pictures back without
 // pixel buffers (ReadPicturesDirectly), to compare the two ways.
-#include "shell/picture_size.h"
+// Started by a double click on Windows, it waits for Enter before its
+// console window closes.
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "shell/fatal.h"
+#include "shell/picture_size.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/picture_reader.h"
 
@@ -16,6 +19,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    SetFatalErrorProgram("tessaline-capture");
+    HoldOwnConsoleAtExit();
     // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
     // files cleaned up, not as the show's end.
     CatchInterruptions();

@@ -73,7 +73,17 @@ bool FindVideoEncoder(std::string* error) {
     if (!EncoderPath.empty()) {
         return true;
     }
+#ifdef _WIN32
+    // Where FindProgram looks, in its order.
+    std::error_code failure;
+    const std::string self = RunningProgramPath();
+    const std::string own = self.empty() ? "" : TextFromPath(PathFromText(self).parent_path());
+    const std::string here = TextFromPath(fs::current_path(failure));
+    *error = "--video needs ffmpeg.exe, and there is none beside this program (in " + own +
+             "), in the working directory (" + here + ") or on the PATH";
+#else
     *error = "--video needs ffmpeg, and there is none on the PATH";
+#endif
     return false;
 }
 

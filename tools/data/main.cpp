@@ -3,7 +3,9 @@
 // tessaline-data --icon FILE: writes the program's icon, a PNG still of the
 // opening titles. The output depends on
 // nothing but this code: fixed seeds, no clock, no locale, so every run on
-// every machine writes the same bytes.
+// every machine writes the same bytes. Started by a double click on Windows,
+// it waits for Enter before its console window closes.
+#include "platform/system.h"
 #include "shell/fatal.h"
 #include "tools/data/art/art.h"
 #include "tools/data/level/level.h"
@@ -22,6 +24,7 @@ static void ReportFailure(const char* message) {
 }
 
 int main(int argc, char** argv) {
+    HoldOwnConsoleAtExit();
     SetFatalErrorHook(ReportFailure);
     if (argc == 3 && std::string(argv[1]) == "--icon" && argv[2][0] != '\0') {
         WriteIconFile(argv[2]);

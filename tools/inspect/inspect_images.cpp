@@ -120,7 +120,7 @@ bool InspectObject3D(const char* path, InspectedPicture*) {
     Object3D* object = NewObject3D();
     if (LoadObject3D(path, 0, object) != 0) {
         FreeObject3D(object);
-        std::fprintf(stderr, "Error: Error loading 3DG\n");
+        std::fprintf(stderr, "tessaline-inspect: Error loading 3DG\n");
         return false;
     }
     std::printf("  3DG mesh\n");

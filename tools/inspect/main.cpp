@@ -4,11 +4,15 @@
 // the message the show would give (on standard error, without a box) and
 // the status is 1; bad usage gives status 2.
 //
+// Started by a double click on Windows, it waits for Enter before its
+// console window closes.
+//
 // To read another kind of file, add an inspector and a row to Inspectors.
 #include "inspectors.h"
 #include "png_write.h"
 
 #include "image/image.h"
+#include "platform/system.h"
 #include "shell/fatal.h"
 
 #include <cctype>
@@ -34,7 +38,7 @@ const InspectorRow Inspectors[] = {
 std::jmp_buf FatalEscape;
 
 void ReportFatal(const char* message) {
-    std::fprintf(stderr, "Error: %s\n", message);
+    std::fprintf(stderr, "tessaline-inspect: %s\n", message);
     std::longjmp(FatalEscape, 1);
 }
 
@@ -79,6 +83,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    HoldOwnConsoleAtExit();
     const char* pngPath = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; i++) {
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         Inspector inspect = FindInspector(path);
         if (inspect == nullptr) {
-            std::fprintf(stderr, "Error: unknown kind of file %s\n", path);
+            std::fprintf(stderr, "tessaline-inspect: unknown kind of file %s\n", path);
             status = 1;
             continue;
         }
@@ -119,7 +124,7 @@ int main(int argc, char** argv) {
         }
         if (pngPath != nullptr) {
             if (picture.channels == 0 || picture.width == 0 || picture.height == 0) {
-                std::fprintf(stderr, "Error: %s holds no picture to write\n", path);
+                std::fprintf(stderr, "tessaline-inspect: %s holds no picture to write\n", path);
                 status = 1;
             } else if (!WritePng(pngPath, picture)) {
                 status = 1;

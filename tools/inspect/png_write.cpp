@@ -9,7 +9,7 @@
 bool WritePng(const char* path, const InspectedPicture& picture) {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "Error: cannot write %s\n", path);
+        std::fprintf(stderr, "tessaline-inspect: cannot write %s\n", path);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -18,7 +18,7 @@ bool WritePng(const char* path, const InspectedPicture& picture) {
     if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        std::fprintf(stderr, "Error: cannot write %s\n", path);
+        std::fprintf(stderr, "tessaline-inspect: cannot write %s\n", path);
         return false;
     }
     png_init_io(png, file);
@@ -35,7 +35,7 @@ bool WritePng(const char* path, const InspectedPicture& picture) {
     png_destroy_write_struct(&png, &info);
     bool written = std::fclose(file) == 0;
     if (!written) {
-        std::fprintf(stderr, "Error: cannot write %s\n", path);
+        std::fprintf(stderr, "tessaline-inspect: cannot write %s\n", path);
     }
     return written;
 }
