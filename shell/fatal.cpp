@@ -32,10 +32,14 @@ void FatalError(const char* format, ...) {
         CurrentHook(message);
     }
     std::string text = message;
+#ifndef __EMSCRIPTEN__
+    // The page names its files itself: its folder is the site, not the
+    // reader's.
     const std::string refused = DescribeRefusedDataFile();
     if (!refused.empty()) {
         text += "\n\n" + refused;
     }
+#endif
     ShutdownDisplay();
     std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());
     ShowErrorBox("Error", text.c_str());

@@ -5,7 +5,8 @@
 // the program's name, shows it in a box titled "Error" where a box can be
 // shown, and exits with status 1. When the failure follows a data file that
 // could not be opened, the file and the folder it was looked for in follow
-// the message, after a blank line (DescribeRefusedDataFile). A hook lets a
+// the message, after a blank line (DescribeRefusedDataFile; not in the web
+// page, which names the site's files itself). A hook lets a
 // test or fuzz harness take the message (without that addition) instead;
 // the hook must not return (it long-jumps or exits), or the normal path
 // follows. State: the hook and the program's name.
