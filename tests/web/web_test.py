@@ -756,17 +756,21 @@ def zip_cases():
         ("set/", b"", zipfile.ZIP_STORED),
         ("set/textures/a.tga", picture, zipfile.ZIP_STORED),
         ("set/music/b.mp3", text, zipfile.ZIP_DEFLATED),
-        ("../outside.txt", b"no", zipfile.ZIP_STORED),
-        ("/rooted.txt", b"no", zipfile.ZIP_STORED),
     ]
     raw, infos = zip_of(good)
     cases = [
         (
-            "stored and deflated entries; folders and names leaving the folder left out",
+            "stored and deflated entries; folder entries left out",
             bytes(raw),
             {"set/textures/a.tga": picture, "set/music/b.mp3": text},
         )
     ]
+    # A name that would leave the data folder refuses the zip (the zip
+    # reader's own tests hold the other names it refuses).
+    for name, words in (("../outside.txt", 'the name "../outside.txt" in the zip file has a ".." part'),
+                        ("/rooted.txt", 'starts with "/"')):
+        leaving, _ = zip_of(good + [(name, b"no", zipfile.ZIP_STORED)])
+        cases.append((f"a name leaving the folder ({name})", bytes(leaving), words))
     stored = bytearray(raw)
     stored[entry_data_offset(raw, infos["set/textures/a.tga"]) + 100] ^= 0xFF
     cases.append(("a stored entry with a wrong byte", bytes(stored), "set/textures/a.tga is damaged"))
