@@ -10,7 +10,11 @@
 # scripts/windows_deps.sh into a prefix outside the build folders. The data
 # is the native generator's: it is the same on every system. Every .exe is
 # linked statically and must import only DLLs that come with Windows; the
-# build fails otherwise.
+# build fails otherwise. Each carries its version information and manifest,
+# the player its icon (cmake/windows_resources.cmake), and licenses/ holds a
+# .txt licence text for every library linked in, the MinGW-w64 runtime
+# (winpthreads, the C runtime) and GCC's libraries included: the runtime's
+# texts come from Debian's own mingw-w64 source package and copyright files.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tests=OFF
@@ -22,6 +26,10 @@ elif [ $# -gt 0 ]; then
 fi
 
 "$root/scripts/setup.sh"
+source "$root/scripts/apt_packages.sh"
+# icoutils: icotool makes the player's icon (wrestool reads resources back
+# in the tests).
+InstallMissingPackages icoutils
 prefix="$("$root/scripts/windows_deps.sh" | tail -n 1)"
 
 # The data generator is native code: the native build makes the data files
@@ -42,7 +50,7 @@ out="$root/build-windows"
 "$root/scripts/build.sh" "$out/program" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSALINE_TESTS="$tests" -DTESSALINE_WARNINGS_AS_ERRORS="${TESSALINE_WARNINGS_AS_ERRORS:-OFF}" \
+    -DTESSALINE_ICON_PNG="$native/tessaline.png" -DTESSALINE_TESTS="$tests" -DTESSALINE_WARNINGS_AS_ERRORS="${TESSALINE_WARNINGS_AS_ERRORS:-OFF}" \
     >/dev/null
 
 # Only DLLs that every Windows has; anything else would have to be shipped.
@@ -83,6 +91,43 @@ done
 cp "$root/packaging/windows/README.txt" "$stage/README.txt"
 cp "$root/packaging/copyright" "$stage/licenses/tessaline.txt"
 cp -r "$prefix/share/licenses/." "$stage/licenses/"
+# The MinGW-w64 runtime linked into every program: winpthreads and the C
+# runtime's start-up and helpers (their texts from the source package of the
+# installed runtime, fetched once into the cache), and Debian's summary; GCC's
+# libgcc and libstdc++ (GPL 3 with the runtime library exception, both in
+# Debian's copyright file).
+runtimeSource="$(dpkg-query -W -f='${source:Package}' mingw-w64-x86-64-dev)"
+runtimeVersion="$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)"
+runtimeTexts="${TESSALINE_WINDOWS_DEPS:-$HOME/.cache/tessaline/windows-deps}/licenses-$runtimeSource-$runtimeVersion"
+if [ ! -d "$runtimeTexts" ]; then
+    fetch="$runtimeTexts.partial"
+    rm -rf "$fetch"
+    mkdir -p "$fetch"
+    if ! (cd "$fetch" && apt-get source -qq --download-only "$runtimeSource=$runtimeVersion") \
+        >"$fetch/fetch.log" 2>&1; then
+        echo "windows: cannot fetch the $runtimeSource $runtimeVersion sources for its licences" \
+            "(deb-src entries: scripts/windows_deps.sh adds them):" >&2
+        tail -n 20 "$fetch/fetch.log" >&2
+        exit 1
+    fi
+    upstream="${runtimeVersion#*:}"
+    tarball="$(ls "$fetch/${runtimeSource}_${upstream%-*}".orig.tar.* | grep -v '\.asc$')"
+    tar xf "$tarball" -C "$fetch" \
+        --strip-components=1 --wildcards '*/mingw-w64-libraries/winpthreads/COPYING' \
+        '*/COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt'
+    mkdir -p "$fetch/texts"
+    cp "$fetch/mingw-w64-libraries/winpthreads/COPYING" "$fetch/texts/winpthreads-COPYING"
+    cp "$fetch/COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt" "$fetch/texts/"
+    mv "$fetch/texts" "$runtimeTexts"
+    rm -rf "$fetch"
+fi
+mkdir -p "$stage/licenses/mingw-w64" "$stage/licenses/gcc"
+cp "$runtimeTexts"/* "$stage/licenses/mingw-w64/"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64/debian-copyright.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc/debian-copyright.txt"
+cp /usr/share/common-licenses/GPL-3 "$stage/licenses/gcc/GPL-3.txt"
+# Every licence a .txt file, which Windows opens with a double-click.
+find "$stage/licenses" -type f ! -name '*.txt' -exec mv {} {}.txt \;
 # Windows' own tools read the texts with CR LF line ends.
 find "$stage" \( -name '*.txt' -o -path "$stage/licenses/*" \) -type f \
     -exec sed -i 's/\r\{0,1\}$/\r/' {} +

@@ -27,6 +27,10 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env -u SDL_VIDEODRIVER SDL_
         wineserver -k
         exit $status' - "$root/build-windows/program"
 
+echo "== the Windows programs' resources and licences"
+/usr/bin/python3 "$root/tests/windows/resources_test.py" "$root/build-windows/tessaline-windows-x64.zip" \
+    "$root/build-windows/program"
+
 echo "== the Windows zip under Wine"
 /usr/bin/python3 "$root/tests/windows/wine_test.py" "$root/build-windows/tessaline-windows-x64.zip" \
     "$root/build/tessaline-capture" "$root/build/data" \

@@ -694,7 +694,12 @@ TEST(DataFiles, ARefusedFileIsToldWithTheFolderItWasLookedForIn) {
 TEST(DataFolder, IsTheWorkingFolderOnlyWhenItHoldsOneOfTheShowsFilesByName) {
     const std::string root = MakeScratchDir("data-folder");
     const std::string program = root + "/prefix/bin/tessaline";
+#ifdef _WIN32
+    // Windows' zip keeps the data beside the program.
+    const std::string installed = root + "/prefix/bin";
+#else
     const std::string installed = root + "/prefix/share/tessaline";
+#endif
     std::filesystem::create_directories(root + "/prefix/bin");
     for (const std::string& name : ShowFileNames()) {
         WriteFileBytes(installed + "/" + name, {1});
@@ -736,7 +741,14 @@ TEST(DataFolder, IsTheWorkingFolderOnlyWhenItHoldsOneOfTheShowsFilesByName) {
             }
         }
         EXPECT_EQ(HoldsShowFile(dir), c.played) << c.what;
-        EXPECT_EQ(ChooseDataFolder(dir, program), c.played ? dir : installed) << c.what;
+        // The installed folder comes normalized (on Windows with its own
+        // separators and a final one for "."): compared as folders.
+        const auto folder = [](const std::string& path) {
+            const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+            return normal.has_filename() ? normal : normal.parent_path();
+        };
+        EXPECT_EQ(folder(ChooseDataFolder(dir, program)), folder(c.played ? dir : installed))
+            << c.what;
     }
     // Without installed data (a program run from its build tree) nothing moves.
     const std::string profile = root + "/6";

@@ -25,8 +25,15 @@ llvmpipe as the native build. Checked:
 - tessaline.exe (the player, a windowed program) draws the show in its
   window (a screenshot that is not black, and no error box) and Escape ends
   it with status 0;
+- the player started in a profile-like folder (Music, Pictures, Documents)
+  plays the data beside it;
 - the player with its soundtrack missing shows the show's own message in an
-  error box, and once the box is closed ends with status 1.
+  error box, and once the box is closed ends with status 1; its output
+  names the file and the folder it was looked for in;
+- the player with a bad option (--height 5000) shows a message box and ends
+  with status 1;
+- with Wine's screen at 144 DPI the full-screen window covers the whole
+  1024 x 768 screen (the manifest's DPI awareness).
 
 Exit status 0 when everything holds; each failure is printed.
 """
@@ -266,12 +273,24 @@ def interrupt_video(env, show, scratch, child_program):
         os.remove(runs_path)
 
 
+def make_profile(scratch):
+    """A folder as a user's profile is, where a command prompt opens: Music,
+    Pictures and Documents, a song in Music."""
+    profile = os.path.join(scratch, "profile")
+    for name in ["Music", "Pictures", "Documents", "Videos"]:
+        os.makedirs(os.path.join(profile, name), exist_ok=True)
+    with open(os.path.join(profile, "Music", "song.mp3"), "wb") as song:
+        song.write(b"\xff\xfb\x90\x00" * 8)
+    return profile
+
+
 def play(env, show, scratch, display):
-    """The player from another folder: it draws, and Escape ends it."""
+    """The player started in a profile-like folder: it plays the data beside
+    it, draws, and Escape ends it."""
     env = dict(env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(scratch, "sound.raw"))
     player = subprocess.Popen(
         ["wine", os.path.join(show, "tessaline.exe")],
-        cwd=scratch,
+        cwd=make_profile(scratch),
         env=env,
         stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT,
@@ -323,10 +342,85 @@ def missing_file(env, show, scratch, display):
         output = player.stdout.read()
         check(status == 1, f"the missing soundtrack ended the player with status {status}")
         check("Can't create stream" in output, f"the show's message is not printed: {output}")
+        told = "music/velt2002.mp3 was not found in " + windows_path(partial)
+        check(told in output, f"the missing file and its folder are not told: {output}")
     finally:
         if player.poll() is None:
             player.kill()
             player.wait()
+
+
+def bad_option(env, show, scratch, display):
+    """A bad option in a windowed program: a box with the reason, status 1."""
+    player = subprocess.Popen(
+        ["wine", os.path.join(show, "tessaline.exe"), "--height", "5000"],
+        cwd=scratch,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+    try:
+        window = find_window(display, "^Error$", 120)
+        if check(window != "", "no message box appeared for --height 5000"):
+            xdotool(display, "windowfocus", "--sync", window)
+            xdotool(display, "key", "Return")
+        status = player.wait(timeout=60)
+        output = player.stdout.read()
+        check(status == 1, f"--height 5000 ended the player with status {status}")
+        check("--height" in output, f"--height 5000's reason is not printed: {output}")
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+
+
+def set_dpi(env, dpi):
+    subprocess.run(
+        ["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+         "REG_DWORD", "/d", str(dpi), "/f"],
+        env=env, check=True, capture_output=True, timeout=120)
+
+
+def high_dpi(env, show, scratch, display):
+    """With the screen at 144 DPI (150 %), the full-screen window still
+    covers the screen's real pixels: 1024 x 768, not a smaller window that
+    Windows would enlarge."""
+    set_dpi(env, 144)
+    player = subprocess.Popen(
+        ["wine", os.path.join(show, "tessaline.exe")],
+        cwd=scratch,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+    try:
+        window = find_window(display, "Tessaline Demo", 120)
+        if check(window != "", "the player's window did not appear at 144 DPI"):
+            time.sleep(4)
+            geometry = xdotool(display, "getwindowgeometry", "--shell", window).stdout
+            size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            print(f"player at 144 DPI: window {size.get('WIDTH')} x {size.get('HEIGHT')}",
+                  flush=True)
+            check((size.get("WIDTH"), size.get("HEIGHT")) == ("1024", "768"),
+                  f"at 144 DPI the player's window is {size.get('WIDTH')} x {size.get('HEIGHT')}")
+            # The picture reaches the bottom rows of the screen: a window of
+            # two thirds of the screen would leave them black.
+            rgb = screenshot(display, os.path.join(scratch, "dpi.png"))
+            bottom = rgb[3 * 1024 * 700:]
+            lit = sum(1 for i in range(0, len(bottom), 3) if max(bottom[i:i + 3]) > 32)
+            print(f"player at 144 DPI: {lit} pixels lit in the bottom 68 rows", flush=True)
+            check(lit > 0, "at 144 DPI the bottom of the screen stays black")
+            xdotool(display, "windowfocus", "--sync", window)
+            xdotool(display, "key", "Escape")
+        status = player.wait(timeout=60)
+        check(status == 0, f"the player at 144 DPI ended with {status}: {player.stdout.read()}")
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+        set_dpi(env, 96)
 
 
 def main():
@@ -360,6 +454,8 @@ def main():
         os.remove(os.path.join(show, "ffmpeg.exe"))
         play(env, show, scratch, display)
         missing_file(env, show, scratch, display)
+        bad_option(env, show, scratch, display)
+        high_dpi(env, show, scratch, display)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, timeout=60)
         xvfb.kill()
