@@ -32,8 +32,11 @@ llvmpipe as the native build. Checked:
   names the file and the folder it was looked for in;
 - the player with a bad option (--height 5000) shows a message box and ends
   with status 1;
+- a tool given a console of its own, as a double click gives it (Wine's
+  start), waits for Enter after its work before that console closes;
 - with Wine's screen at 144 DPI the full-screen window covers the whole
-  1024 x 768 screen (the manifest's DPI awareness).
+  1024 x 768 screen (Wine 8 does so for a program without the manifest
+  too: resources_test.py reads the manifest's DPI awareness back).
 
 Exit status 0 when everything holds; each failure is printed.
 """
@@ -375,6 +378,35 @@ def bad_option(env, show, scratch, display):
             player.wait()
 
 
+def double_click(env, show, display):
+    """A tool given a console of its own, as a double click gives it (Wine's
+    start makes one, in a window): it does its work (--help), then waits for
+    Enter before the console closes; Enter ends it."""
+    exe = os.path.join(show, "tessaline-inspect.exe")
+    tool = subprocess.Popen(
+        ["wine", "start", "/wait", windows_path(exe), "--help"],
+        cwd=show,
+        env=env,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+    try:
+        window = find_window(display, "tessaline-inspect.exe$", 60)
+        if check(window != "", "the tool's own console window did not appear"):
+            # --help takes a moment: still running means it waits.
+            time.sleep(5)
+            check(tool.poll() is None, "the tool's console closed without waiting for Enter")
+            xdotool(display, "windowfocus", "--sync", window)
+            xdotool(display, "key", "Return")
+        status = tool.wait(timeout=60)
+        check(status == 0, f"the tool ended with status {status} after Enter")
+    finally:
+        if tool.poll() is None:
+            tool.kill()
+            tool.wait()
+
+
 def set_dpi(env, dpi):
     subprocess.run(
         ["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
@@ -455,6 +487,7 @@ def main():
         play(env, show, scratch, display)
         missing_file(env, show, scratch, display)
         bad_option(env, show, scratch, display)
+        double_click(env, show, display)
         high_dpi(env, show, scratch, display)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, timeout=60)
