@@ -57,8 +57,9 @@ static const char* CaptureUsageHead() {
            "  --crf N           H.264 quality, 0 (finest) to 51 (coarsest; default 18)\n"
            "  --scale N         enlarge the video N times, 1 to 8 (default 1)\n"
            "  --frame 16:9      centre the picture in a 16:9 frame (black at the sides)\n"
-           "  --write-timeout S give up when writing frames (or ffmpeg) takes none for S\n"
-           "                    seconds, 1 to 3600 (default 60)\n"
+           "  --write-timeout S\n"
+           "                    give up when writing frames (or ffmpeg) takes none for\n"
+           "                    S seconds, 1 to 3600 (default 60)\n"
            "  --quiet           no progress line\n";
 }
 
