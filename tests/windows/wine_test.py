@@ -323,59 +323,48 @@ def play(env, show, scratch, display):
             player.wait()
 
 
-def missing_file(env, show, scratch, display):
+def player_to_error_box(env, show, folder, arguments, what):
+    """Starts the player in folder with arguments, waits for its box titled
+    Error, closes it with Enter; the player's status and output."""
+    player = subprocess.Popen(
+        ["wine", os.path.join(show, "tessaline.exe"), *arguments],
+        cwd=folder,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+    try:
+        window = find_window(env["DISPLAY"], "^Error$", 120)
+        if check(window != "", f"no error box appeared for {what}"):
+            xdotool(env["DISPLAY"], "windowfocus", "--sync", window)
+            xdotool(env["DISPLAY"], "key", "Return")
+        status = player.wait(timeout=60)
+        return status, player.stdout.read()
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+
+
+def missing_file(env, show, scratch):
     """A data folder without the soundtrack: the show's message in a box,
-    then status 1."""
+    the file and its folder told, then status 1."""
     partial = os.path.join(scratch, "partial data")
     shutil.copytree(show, partial, ignore=shutil.ignore_patterns("*.mp3", "*.exe"))
-    player = subprocess.Popen(
-        ["wine", os.path.join(show, "tessaline.exe")],
-        cwd=partial,
-        env=dict(env, SDL_AUDIODRIVER="dummy"),
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
-    try:
-        window = find_window(display, "^Error$", 120)
-        if check(window != "", "no error box appeared for the missing soundtrack"):
-            xdotool(display, "windowfocus", "--sync", window)
-            xdotool(display, "key", "Return")
-        status = player.wait(timeout=60)
-        output = player.stdout.read()
-        check(status == 1, f"the missing soundtrack ended the player with status {status}")
-        check("Can't create stream" in output, f"the show's message is not printed: {output}")
-        told = "music/velt2002.mp3 was not found in " + windows_path(partial)
-        check(told in output, f"the missing file and its folder are not told: {output}")
-    finally:
-        if player.poll() is None:
-            player.kill()
-            player.wait()
+    status, output = player_to_error_box(env, show, partial, [], "the missing soundtrack")
+    check(status == 1, f"the missing soundtrack ended the player with status {status}")
+    check("Can't create stream" in output, f"the show's message is not printed: {output}")
+    told = "music/velt2002.mp3 was not found in " + windows_path(partial)
+    check(told in output, f"the missing file and its folder are not told: {output}")
 
 
-def bad_option(env, show, scratch, display):
+def bad_option(env, show, scratch):
     """A bad option in a windowed program: a box with the reason, status 1."""
-    player = subprocess.Popen(
-        ["wine", os.path.join(show, "tessaline.exe"), "--height", "5000"],
-        cwd=scratch,
-        env=dict(env, SDL_AUDIODRIVER="dummy"),
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
-    try:
-        window = find_window(display, "^Error$", 120)
-        if check(window != "", "no message box appeared for --height 5000"):
-            xdotool(display, "windowfocus", "--sync", window)
-            xdotool(display, "key", "Return")
-        status = player.wait(timeout=60)
-        output = player.stdout.read()
-        check(status == 1, f"--height 5000 ended the player with status {status}")
-        check("--height" in output, f"--height 5000's reason is not printed: {output}")
-    finally:
-        if player.poll() is None:
-            player.kill()
-            player.wait()
+    status, output = player_to_error_box(env, show, scratch, ["--height", "5000"],
+                                         "--height 5000")
+    check(status == 1, f"--height 5000 ended the player with status {status}")
+    check("--height" in output, f"--height 5000's reason is not printed: {output}")
 
 
 def double_click(env, show, display):
@@ -485,8 +474,8 @@ def main():
         interrupt_video(env, show, scratch, child_program)
         os.remove(os.path.join(show, "ffmpeg.exe"))
         play(env, show, scratch, display)
-        missing_file(env, show, scratch, display)
-        bad_option(env, show, scratch, display)
+        missing_file(env, show, scratch)
+        bad_option(env, show, scratch)
         double_click(env, show, display)
         high_dpi(env, show, scratch, display)
     finally:
