@@ -27,7 +27,7 @@
 #include "platform/window.h"
 #include "shell/demo.h"
 #include "shell/music.h"
-#include "shell/picture_options.h"
+#include "shell/option_table.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
 
@@ -281,15 +281,12 @@ static bool ChoosePictureHeight() {
     if (!GetPageOption("height", &value)) {
         return true;
     }
-    PictureOptions options;
-    bool usedValue = false;
-    std::string error;
-    if (ReadPictureOption("--height", value.c_str(), "--height", &options, &usedValue, &error) !=
-        PictureOptionResult::Taken) {
+    int32_t height = 0;
+    if (!ReadWholeNumber(value.c_str(), SmallestPictureHeight, LargestPictureHeight, &height)) {
         ShowErrorBox("Error", ("?height takes lines, 480 to 4320: " + value).c_str());
         return false;
     }
-    SetPictureHeight(options.height);
+    SetPictureHeight(height);
     return true;
 }
 

@@ -8,18 +8,10 @@
 #include "shell/data_folder.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
-#include "shell/picture_options.h"
+#include "shell/player_options.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-
-static const char PlayerOptions[] = "--height --hd --colour";
-
-static std::string Usage() {
-    return "usage: tessaline [options]\n" + PictureOptionsUsage(PlayerOptions) +
-           "  --help            this text\n";
-}
 
 // Says text on to (stdout or stderr) and, on Windows, in a box: an error's
 // box titled "Error" when error is set.
@@ -35,32 +27,20 @@ static void Say(FILE* to, const std::string& text, bool error) {
 
 int main(int argc, char** argv) {
     SetFatalErrorProgram("tessaline");
-    PictureOptions options;
-    bool sawHeight = false;
-    for (int i = 1; i < argc; ++i) {
-        sawHeight = sawHeight || std::strcmp(argv[i], "--height") == 0;
-        if (std::strcmp(argv[i], "--help") == 0) {
-            Say(stdout, Usage(), false);
-            return 0;
-        }
-        std::string error;
-        switch (TakePictureOption(argc, argv, &i, PlayerOptions, &options, &error)) {
-        case PictureOptionResult::Taken:
-            continue;
-        case PictureOptionResult::NotPictureOption:
-            error = std::string("unknown option ") + argv[i];
-            break;
-        case PictureOptionResult::Bad:
-            break;
-        }
-        Say(stderr, "tessaline: " + error + "\n" + Usage(), true);
-        return 1;
+    PlayerOptions options;
+    const ProgramOptions table = PlayerOptionTable(&options);
+    ParsedOptions parsed;
+    switch (ParseOptions(table, argc, argv, &parsed)) {
+    case ParseResult::Help:
+        Say(stdout, FormatHelp(table), false);
+        return 0;
+    case ParseResult::Bad:
+        Say(stderr, "tessaline: " + parsed.error + "\n" + FormatHelp(table), true);
+        return table.usageStatus;
+    case ParseResult::Run:
+        break;
     }
-    if (options.fitDisplay && sawHeight) {
-        Say(stderr, "tessaline: --hd and --height exclude each other\n", true);
-        return 1;
-    }
-    ApplyPictureOptions(options);
+    ApplyPictureOptions(options.picture);
     EnterDataFolder();
     return RunDemo(false);
 }

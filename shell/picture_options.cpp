@@ -4,101 +4,47 @@
 #include "shell/picture_size.h"
 #include "shell/word_list.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+void AddPictureOptions(ProgramOptions* table, const char* allowed, PictureOptions* options) {
+    Option rows[4];
+    rows[0].name = "--height";
+    rows[0].value = "H";
+    rows[0].form = OptionForm::Whole;
+    rows[0].help = "draw H lines, 4H/3 pixels wide";
+    rows[0].target = &options->height;
+    rows[0].low = SmallestPictureHeight;
+    rows[0].high = LargestPictureHeight;
+    rows[0].unit = "lines";
 
-bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value) {
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || number < low || number > high) {
-        return false;
-    }
-    *value = static_cast<int32_t>(number);
-    return true;
-}
+    rows[1].name = "--hd";
+    rows[1].help = "draw at the height the picture fills on the display: 768 lines on a "
+                   "1366 x 768 screen";
+    rows[1].target = &options->fitDisplay;
+    rows[1].excludes = "--height";
 
-PictureOptionResult ReadPictureOption(const char* name, const char* value, const char* allowed,
-                                      PictureOptions* options, bool* usedValue,
-                                      std::string* error) {
-    *usedValue = false;
-    static const char* const Known[] = {"--height", "--colour", "--supersample", "--hd"};
-    bool known = false;
-    for (const char* option : Known) {
-        known = known || std::strcmp(name, option) == 0;
-    }
-    if (!known || !ListHasWord(allowed, name)) {
-        return PictureOptionResult::NotPictureOption;
-    }
-    if (std::strcmp(name, "--hd") == 0) {
-        options->fitDisplay = true;
-        return PictureOptionResult::Taken;
-    }
-    if (value == nullptr) {
-        *error = std::string(name) + " needs a value";
-        return PictureOptionResult::Bad;
-    }
-    *usedValue = true;
-    bool good = false;
-    if (std::strcmp(name, "--height") == 0) {
-        good =
-            ReadWholeNumber(value, SmallestPictureHeight, LargestPictureHeight, &options->height);
-        if (!good) {
-            *error = std::string("bad value for --height: \"") + value + "\" (lines, 480 to 4320)";
-        }
-    } else if (std::strcmp(name, "--colour") == 0) {
-        int32_t bits = 0;
-        good = ReadWholeNumber(value, 16, 32, &bits) && (bits == 16 || bits == 32);
-        options->colourBits = good ? bits : options->colourBits;
-        if (!good) {
-            *error = std::string("bad value for --colour: \"") + value + "\" (16 or 32)";
-        }
-    } else {
-        good = ReadWholeNumber(value, 1, LargestSupersample, &options->supersample);
-        if (!good) {
-            *error = std::string("bad value for --supersample: \"") + value + "\" (1 to 4)";
+    rows[2].name = "--colour";
+    rows[2].form = OptionForm::Choice;
+    rows[2].choices = "16 32";
+    rows[2].help = "16: 5-6-5 colour and a 16-bit depth buffer; 32: 8-bit colour channels and a "
+                   "24-bit depth buffer";
+    rows[2].target = &options->colourBits;
+
+    rows[3].name = "--supersample";
+    rows[3].value = "N";
+    rows[3].form = OptionForm::Whole;
+    rows[3].help = "draw N times the lines and average each N x N block down";
+    rows[3].target = &options->supersample;
+    rows[3].low = 1;
+    rows[3].high = LargestSupersample;
+
+    for (const Option& row : rows) {
+        if (ListHasWord(allowed, row.name)) {
+            table->options.push_back(row);
         }
     }
-    return good ? PictureOptionResult::Taken : PictureOptionResult::Bad;
-}
-
-PictureOptionResult TakePictureOption(int argc, const char* const* argv, int* i,
-                                      const char* allowed, PictureOptions* options,
-                                      std::string* error) {
-    bool usedValue = false;
-    const char* value = *i + 1 < argc ? argv[*i + 1] : nullptr;
-    const PictureOptionResult result =
-        ReadPictureOption(argv[*i], value, allowed, options, &usedValue, error);
-    if (result == PictureOptionResult::Taken && usedValue) {
-        ++*i;
-    }
-    return result;
 }
 
 void ApplyPictureOptions(const PictureOptions& options) {
     SetPictureHeight(options.height, options.supersample);
     SetPictureColourBits(options.colourBits);
     SetPictureFollowsDisplay(options.fitDisplay);
-}
-
-std::string PictureOptionsUsage(const char* allowed) {
-    static const struct {
-        const char* name;
-        const char* help;
-    } Lines[] = {
-        {"--height", "  --height H        draw H lines, 480 to 4320, 4H/3 wide (default 480)\n"},
-        {"--hd", "  --hd              draw at the height the picture fills on the display\n"},
-        {"--colour", "  --colour 16|32    16: 5-6-5 colour, 16-bit depth (default); 32: 8-bit\n"
-                     "                    channels, 24-bit depth\n"},
-        {"--supersample", "  --supersample N   draw N times the lines and average N x N blocks\n"
-                          "                    down, 1 to 4 (default 1)\n"},
-    };
-    std::string text;
-    for (const auto& line : Lines) {
-        if (ListHasWord(allowed, line.name)) {
-            text += line.help;
-        }
-    }
-    return text;
 }

@@ -576,8 +576,8 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         CaptureOptions options;
         std::string error;
-        EXPECT_FALSE(
-            ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error))
+        EXPECT_EQ(ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error),
+                  ParseResult::Bad)
             << arguments[0];
         EXPECT_FALSE(error.empty());
     }
@@ -586,7 +586,8 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
         "--video",           "a.mp4", "--scale", "3",      "--quiet", "--crf", "23"};
     CaptureOptions options;
     std::string error;
-    ASSERT_TRUE(ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error))
+    ASSERT_EQ(ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              ParseResult::Run)
         << error;
     EXPECT_EQ(options.fps, 30);
     EXPECT_EQ(options.from, 1.5);
@@ -684,7 +685,8 @@ TEST(Bench, MeasuresALevelFileFromOutsideItWithEveryCount) {
                                      "level.bsp",       "--frames", "3"};
     BenchOptions options;
     std::string error;
-    ASSERT_TRUE(ParseBenchOptions(static_cast<int>(argv.size()), argv.data(), &options, &error))
+    ASSERT_EQ(ParseBenchOptions(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              ParseResult::Run)
         << error;
     BenchReport report;
     bool measured = MeasureShow(options, std::chrono::steady_clock::now(), &report);
@@ -740,7 +742,7 @@ TEST(Bench, LevelOptionsAreCheckedTogether) {
     const Case cases[] = {
         {{"--level", "a.bsp", "--eye", "1,-2.5,3e2"}, ""},
         {{"--eye", "1,2,3"}, "--eye needs --level"},
-        {{"--level", "a.bsp", "--scene", "3"}, "--scene and --level exclude each other"},
+        {{"--level", "a.bsp", "--scene", "3"}, "--level and --scene exclude each other"},
         {{"--level", "a.bsp", "--eye", "1,2"}, "bad value for --eye"},
         {{"--level", "a.bsp", "--eye", "1,2,3,4"}, "bad value for --eye"},
         {{"--level", "a.bsp", "--eye", "1,x,3"}, "bad value for --eye"},
@@ -752,8 +754,8 @@ TEST(Bench, LevelOptionsAreCheckedTogether) {
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         BenchOptions options;
         std::string error;
-        bool parsed =
-            ParseBenchOptions(static_cast<int>(argv.size()), argv.data(), &options, &error);
+        bool parsed = ParseBenchOptions(static_cast<int>(argv.size()), argv.data(), &options,
+                                        &error) == ParseResult::Run;
         EXPECT_EQ(parsed, *c.error == '\0') << c.arguments[0] << " " << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         if (parsed) {

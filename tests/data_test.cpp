@@ -529,9 +529,11 @@ TEST(DataGenerator, BadCommandLinesAndUnusableFoldersEndWithStatusOne) {
         std::string message;
     };
     const Case cases[] = {
-        {"", "usage: tessaline-data DIR"},
-        {"a b", "usage: tessaline-data DIR"},
-        {"''", "usage: tessaline-data DIR"},
+        {"", "give either DIR or --icon FILE"},
+        {"a b", "too many arguments"},
+        {"''", "give either DIR or --icon FILE"},
+        {"--icon", "--icon needs a value"},
+        {"--icon i.png " + dir, "give either DIR or --icon FILE"},
         {dir + "/plain-file/out", "tessaline-data: error: Cannot make folder " + dir},
     };
     for (const Case& c : cases) {

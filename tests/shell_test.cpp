@@ -7,6 +7,7 @@
 #include "shell/demo.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
+#include "shell/option_table.h"
 #include "shell/picture_options.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
@@ -295,40 +296,146 @@ TEST(PictureSize, WidthsScalesAndDisplayHeights) {
     }
 }
 
-TEST(PictureOptions, AreReadWhereAllowedAndBadValuesSayWhy) {
+// A table with one option of every form, for the parser's tests.
+struct EveryForm {
+    bool flag = false;
+    int32_t whole = 5;
+    int32_t colour = 16;
+    std::string frame = "4:3";
+    double seconds = 0.0;
+    std::vector<double> times;
+    float point[3] = {};
+    std::string file;
+    PictureOptions picture;
+};
+
+static ProgramOptions EveryFormTable(EveryForm* values) {
+    ProgramOptions table;
+    table.program = "every-form";
+    table.operands = "FILE...";
+    table.maxOperands = 2;
+    auto add = [&table](const char* name, const char* value, OptionForm form, OptionTarget target) {
+        Option option;
+        option.name = name;
+        option.value = value;
+        option.form = form;
+        option.target = target;
+        option.help = "does a thing";
+        table.options.push_back(option);
+        return &table.options.back();
+    };
+    add("--flag", "", OptionForm::Flag, &values->flag)->excludes = "--file";
+    Option* whole = add("--whole", "N", OptionForm::Whole, &values->whole);
+    whole->low = 1;
+    whole->high = 8;
+    whole->unit = "frames";
+    add("--colour", "", OptionForm::Choice, &values->colour)->choices = "16 32";
+    add("--frame", "", OptionForm::Choice, &values->frame)->choices = "4:3 16:9";
+    add("--seconds", "S", OptionForm::Seconds, &values->seconds);
+    add("--times", "T,...", OptionForm::SecondsList, &values->times)->needs = "--file";
+    add("--point", "X,Y,Z", OptionForm::Point, values->point);
+    add("--file", "FILE", OptionForm::File, &values->file);
+    AddPictureOptions(&table, "--height --hd", &values->picture);
+    return table;
+}
+
+TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
     struct Case {
         std::vector<const char*> arguments;
-        const char* allowed;
-        PictureOptionResult result;
+        ParseResult result;
+        const char* error; // a part of the message
     };
     const Case cases[] = {
-        {{"--height", "1080"}, "--height --hd", PictureOptionResult::Taken},
-        {{"--height", "479"}, "--height", PictureOptionResult::Bad},
-        {{"--height", "5000"}, "--height", PictureOptionResult::Bad},
-        {{"--height", "1e3"}, "--height", PictureOptionResult::Bad},
-        {{"--height"}, "--height", PictureOptionResult::Bad},
-        {{"--supersample", "9"}, "--supersample", PictureOptionResult::Bad},
-        {{"--supersample", "0"}, "--supersample", PictureOptionResult::Bad},
-        {{"--supersample", "4"}, "--supersample", PictureOptionResult::Taken},
-        {{"--supersample", "2"}, "--height --hd", PictureOptionResult::NotPictureOption},
-        {{"--colour", "24"}, "--colour", PictureOptionResult::Bad},
-        {{"--colour", "32"}, "--colour", PictureOptionResult::Taken},
-        {{"--hd"}, "--height --hd", PictureOptionResult::Taken},
-        {{"--hdx"}, "--height --hd", PictureOptionResult::NotPictureOption},
+        {{"--whole", "8", "--flag", "a", "b"}, ParseResult::Run, ""},
+        {{"--whole=3", "--seconds=.5", "--", "--file"}, ParseResult::Run, ""},
+        {{"--whole", "0"}, ParseResult::Bad, "bad value for --whole: \"0\" (1 to 8 frames)"},
+        {{"--whole", "+3"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--whole", " 3"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--whole", "3x"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--whole", "99999999999999999999"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--whole"}, ParseResult::Bad, "--whole needs a value"},
+        {{"--flag=1"}, ParseResult::Bad, "--flag takes no value"},
+        {{"--colour", "24"}, ParseResult::Bad, "(16 or 32)"},
+        {{"--colour", "16 32"}, ParseResult::Bad, "(16 or 32)"},
+        {{"--frame", "21:9"}, ParseResult::Bad, "(4:3 or 16:9)"},
+        {{"--seconds", "-1"}, ParseResult::Bad, "(seconds, 0 to 86400)"},
+        {{"--seconds", "nan"}, ParseResult::Bad, "(seconds, 0 to 86400)"},
+        {{"--seconds", "86401"}, ParseResult::Bad, "(seconds, 0 to 86400)"},
+        {{"--times", "1,,2", "--file", "f"}, ParseResult::Bad, "bad value for --times"},
+        {{"--times", "1,2"}, ParseResult::Bad, "--times needs --file"},
+        {{"--point", "1,2"}, ParseResult::Bad, "(three numbers X,Y,Z)"},
+        {{"--point", "1,2,3,4"}, ParseResult::Bad, "(three numbers X,Y,Z)"},
+        {{"--file", ""}, ParseResult::Bad, "(a name, not empty)"},
+        {{"--flag", "--file", "f"}, ParseResult::Bad, "--flag and --file exclude each other"},
+        {{"--hd", "--height", "960"}, ParseResult::Bad, "--hd and --height exclude each other"},
+        {{"--height", "479"}, ParseResult::Bad, "(480 to 4320 lines)"},
+        {{"--supersample", "2"}, ParseResult::Bad, "unknown option --supersample"},
+        {{"--whol", "2"}, ParseResult::Bad, "unknown option --whol"},
+        {{"a", "b", "c"}, ParseResult::Bad, "too many arguments"},
+        {{"--whole", "9", "--help"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--help", "--whole", "9"}, ParseResult::Help, ""},
+        {{"-h"}, ParseResult::Help, ""},
     };
     for (const Case& c : cases) {
-        PictureOptions options;
-        bool usedValue = false;
-        std::string error;
-        const char* value = c.arguments.size() > 1 ? c.arguments[1] : nullptr;
-        EXPECT_EQ(ReadPictureOption(c.arguments[0], value, c.allowed, &options, &usedValue, &error),
+        EveryForm values;
+        const ProgramOptions table = EveryFormTable(&values);
+        std::vector<const char*> argv = {"every-form"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ParsedOptions parsed;
+        const std::string line = c.arguments.empty() ? "" : c.arguments[0];
+        EXPECT_EQ(ParseOptions(table, static_cast<int>(argv.size()), argv.data(), &parsed),
                   c.result)
-            << c.arguments[0] << " " << (value ? value : "");
-        EXPECT_EQ(error.empty(), c.result != PictureOptionResult::Bad) << c.arguments[0];
-        if (c.result == PictureOptionResult::Taken) {
-            EXPECT_EQ(usedValue, value != nullptr) << c.arguments[0];
-        }
+            << line << " " << parsed.error;
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << line << ": " << parsed.error;
     }
+
+    // What a good command line fills.
+    EveryForm values;
+    const ProgramOptions table = EveryFormTable(&values);
+    const char* argv[] = {"every-form", "--colour",  "32",      "--frame", "16:9",       "--times",
+                          "1.5,0,3",    "--file",    "a b.png", "--point", "1,-2.5,3e2", "--height",
+                          "1080",       "--seconds", "2.25",    "x"};
+    ParsedOptions parsed;
+    ASSERT_EQ(ParseOptions(table, 16, argv, &parsed), ParseResult::Run) << parsed.error;
+    EXPECT_EQ(values.colour, 32);
+    EXPECT_EQ(values.frame, "16:9");
+    EXPECT_EQ(values.times, (std::vector<double>{1.5, 0.0, 3.0}));
+    EXPECT_EQ(values.file, "a b.png");
+    EXPECT_EQ(values.point[1], -2.5f);
+    EXPECT_EQ(values.point[2], 300.0f);
+    EXPECT_EQ(values.picture.height, 1080);
+    EXPECT_EQ(values.seconds, 2.25);
+    EXPECT_EQ(parsed.operands, std::vector<std::string>{"x"});
+    EXPECT_TRUE(OptionGiven(parsed, "--height"));
+    EXPECT_FALSE(OptionGiven(parsed, "--hd"));
+}
+
+TEST(OptionTable, HelpKeepsItsColumnsAndNamesRangesDefaultsAndRules) {
+    EveryForm values;
+    const std::string help = FormatHelp(EveryFormTable(&values));
+    EXPECT_EQ(help.rfind("usage: every-form [options] FILE...\n", 0), 0u) << help;
+    for (const char* line : {
+             "  --flag            does a thing (not with --file)\n",
+             "  --whole N         does a thing (1 to 8; default 5)\n",
+             "  --colour 16|32    does a thing (default 16)\n",
+             "  --frame 4:3|16:9  does a thing (default 4:3)\n",
+             "  --times T,...     does a thing (needs --file)\n",
+             "  --height H        draw H lines, 4H/3 pixels wide (480 to 4320; default 480)\n",
+             "  --help            print this text and exit\n",
+         }) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << help;
+    }
+    // No line runs past 79 characters; a long one carries on in the column.
+    size_t begin = 0;
+    while (begin < help.size()) {
+        const size_t end = help.find('\n', begin);
+        EXPECT_LE(end - begin, 79u) << help.substr(begin, end - begin);
+        begin = end + 1;
+    }
+    EXPECT_NE(help.find("  --hd              draw at the height the picture fills on the display:\n"
+                        "                    768 lines"),
+              std::string::npos)
+        << help;
 }
 
 TEST(PictureDeathTest, HdDrawsAtTheDesktopsHeightAndDeepColourHasEightBitChannels) {

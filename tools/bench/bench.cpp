@@ -123,24 +123,6 @@ SceneCost MeasureLevelView(const float eye[3], int32_t frames) {
 }
 
 // Three comma-separated numbers.
-bool ReadPoint(const char* text, float point[3]) {
-    const char* at = text;
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        errno = 0;
-        float value = std::strtof(at, &end);
-        if (end == at || errno != 0 || !std::isfinite(value)) {
-            return false;
-        }
-        point[i] = value;
-        if (*end != (i < 2 ? ',' : '\0')) {
-            return false;
-        }
-        at = end + 1;
-    }
-    return true;
-}
-
 void AppendFormat(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void AppendFormat(std::string* text, const char* format, ...) {
@@ -184,84 +166,6 @@ void FinishReport(const fs::path& home, BenchReport* report) {
 
 const char* BenchSceneName(int32_t row) {
     return SceneNames[row];
-}
-
-// The options of the bench alone.
-static const char* BenchUsageHead() {
-    return "usage: tessaline-bench [options]\n"
-           "  --data DIR        read the data files in DIR (default: the working directory)\n"
-           "  --frames N        measured frames a scene, 1 to 100000 (default 240)\n"
-           "  --scene N         measure only row N: 0 titles, 1 object, 2 swirl, 3 level\n"
-           "  --json            print one JSON object instead of the table\n"
-           "  --level FILE      measure the level in FILE from a fixed camera instead of\n"
-           "                    the show (palette bsp/palette.lmp from the data folder)\n"
-           "  --eye X,Y,Z       with --level: the camera's position (default: outside the\n"
-           "                    level, seeing all of it); it looks at the level's centre\n";
-}
-
-const char* BenchUsage() {
-    static const std::string text = std::string(BenchUsageHead()) +
-                                    PictureOptionsUsage(BenchPictureOptions) +
-                                    "  --help            this text\n";
-    return text.c_str();
-}
-
-bool ParseBenchOptions(int argc, const char* const* argv, BenchOptions* options,
-                       std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const char* name = argv[i];
-        if (std::strcmp(name, "--json") == 0) {
-            options->json = true;
-            continue;
-        }
-        switch (TakePictureOption(argc, argv, &i, BenchPictureOptions, &options->picture, error)) {
-        case PictureOptionResult::Taken:
-            continue;
-        case PictureOptionResult::Bad:
-            return false;
-        case PictureOptionResult::NotPictureOption:
-            break;
-        }
-        if (std::strcmp(name, "--data") != 0 && std::strcmp(name, "--frames") != 0 &&
-            std::strcmp(name, "--scene") != 0 && std::strcmp(name, "--level") != 0 &&
-            std::strcmp(name, "--eye") != 0) {
-            *error = std::string("unknown option ") + name;
-            return false;
-        }
-        if (i + 1 >= argc) {
-            *error = std::string(name) + " needs a value";
-            return false;
-        }
-        const char* value = argv[++i];
-        bool good = true;
-        if (std::strcmp(name, "--data") == 0) {
-            options->dataDir = value;
-            good = *value != '\0';
-        } else if (std::strcmp(name, "--frames") == 0) {
-            good = ReadWholeNumber(value, 1, 100000, &options->frames);
-        } else if (std::strcmp(name, "--level") == 0) {
-            options->levelFile = value;
-            good = *value != '\0';
-        } else if (std::strcmp(name, "--eye") == 0) {
-            good = ReadPoint(value, options->eye);
-            options->eyeGiven = true;
-        } else {
-            good = ReadWholeNumber(value, 0, SceneCount - 1, &options->scene);
-        }
-        if (!good) {
-            *error = std::string("bad value for ") + name + ": \"" + value + "\"";
-            return false;
-        }
-    }
-    if (options->eyeGiven && options->levelFile.empty()) {
-        *error = "--eye needs --level";
-        return false;
-    }
-    if (!options->levelFile.empty() && options->scene >= 0) {
-        *error = "--scene and --level exclude each other";
-        return false;
-    }
-    return true;
 }
 
 FrameStats SummarizeFrames(std::vector<double> costsMs) {

@@ -31,9 +31,6 @@ struct BenchOptions {
     PictureOptions picture; // the picture's height and colour
 };
 
-// The options the bench shares with the player.
-constexpr char BenchPictureOptions[] = "--height --colour";
-
 // Frames excluded from each measurement: the software renderer compiles
 // state variants the first time it meets them.
 constexpr int32_t BenchWarmupFrames = 10;
@@ -113,13 +110,13 @@ struct BenchReport {
     int32_t pictureHeight = 0;
 };
 
-// Reads arguments argv[1 .. argc-1] into options; false with a one-line
-// reason in error.
-bool ParseBenchOptions(int argc, const char* const* argv, BenchOptions* options,
-                       std::string* error);
+// The bench's option table, filling options (which must outlive it).
+ProgramOptions BenchOptionTable(BenchOptions* options);
 
-// The usage text printed by --help.
-const char* BenchUsage();
+// Reads arguments argv[1 .. argc-1] into options. On Bad, error holds a
+// one-line reason; on Help the caller prints FormatHelp of the table.
+ParseResult ParseBenchOptions(int argc, const char* const* argv, BenchOptions* options,
+                              std::string* error);
 
 // The scene names used in reports, by row.
 const char* BenchSceneName(int32_t row);

@@ -19,17 +19,18 @@ int main(int argc, char** argv) {
     CatchInterruptions();
     SetFatalErrorProgram("tessaline-bench");
     HoldOwnConsoleAtExit();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(BenchUsage(), stdout);
-            return 0;
-        }
-    }
     BenchOptions options;
     std::string error;
-    if (!ParseBenchOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "tessaline-bench: %s\n%s", error.c_str(), BenchUsage());
+    switch (ParseBenchOptions(argc, argv, &options, &error)) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(BenchOptionTable(&options)).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "tessaline-bench: %s\n%s", error.c_str(),
+                     FormatHelp(BenchOptionTable(&options)).c_str());
         return 1;
+    case ParseResult::Run:
+        break;
     }
     BenchReport report;
     if (!MeasureShow(options, processStart, &report)) {

@@ -22,19 +22,18 @@ struct CaptureOptions {
     std::string videoPath;     // empty: no video
     int32_t scale = 1;         // whole-pixel enlargement of the video
     int32_t crf = -1;          // H.264 quality, 0 to 51; negative: the encoder's default
-    bool progress = true;      // a progress line on standard error
+    bool progress = true;      // a progress line on standard error (not with --quiet)
+    bool quiet = false;        // --quiet as given
     PictureOptions picture;    // the written picture's height, colour and supersampling
+    std::string frame = "4:3"; // --frame as given
     bool wideFrame = false;    // --frame 16:9: the picture centred in a 16:9 frame
     int32_t writeTimeout = 60; // seconds writing may take no frame before giving up
 };
 
-// The options the capture shares with the player.
-constexpr char CapturePictureOptions[] = "--height --colour --supersample";
+// The capture's option table, filling options (which must outlive it).
+ProgramOptions CaptureOptionTable(CaptureOptions* options);
 
-// Reads arguments argv[1 .. argc-1] into options. On a bad option returns
-// false with a one-line reason in error.
-bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
-                         std::string* error);
-
-// The usage text printed by --help, one option a line.
-const char* CaptureUsage();
+// Reads arguments argv[1 .. argc-1] into options. On Bad, error holds a
+// one-line reason; on Help the caller prints FormatHelp of the table.
+ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                                std::string* error);

@@ -18,10 +18,6 @@ int main(int argc, char** argv) {
     CatchInterruptions();
     std::vector<const char*> arguments = {argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(CaptureUsage(), stdout);
-            return 0;
-        }
         if (std::strcmp(argv[i], "--omit") == 0) {
             if (i + 1 == argc || !SetFixedGlOmission(argv[i + 1])) {
                 std::fputs("tessaline-capture-gles: --omit takes lines, blend, unit1, clamp, "
@@ -36,10 +32,16 @@ int main(int argc, char** argv) {
     }
     CaptureOptions options;
     std::string error;
-    if (!ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options,
-                             &error)) {
-        std::fprintf(stderr, "tessaline-capture-gles: %s\n%s", error.c_str(), CaptureUsage());
+    switch (ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options,
+                                &error)) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(CaptureOptionTable(&options)).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "tessaline-capture-gles: %s\n", error.c_str());
         return 1;
+    case ParseResult::Run:
+        break;
     }
     // The layer keeps the show's 5-6-5 colour in every picture it draws.
     if (options.picture.colourBits != 16) {

@@ -29,10 +29,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words = CommandLineWords(argc, argv);
     std::vector<const char*> arguments = {words[0].c_str()};
     for (size_t i = 1; i < words.size(); ++i) {
-        if (words[i] == "--help") {
-            std::fputs(CaptureUsage(), stdout);
-            return 0;
-        }
         if (words[i] == "--direct-reads") {
             ReadPicturesDirectly(true);
             continue;
@@ -51,10 +47,17 @@ int main(int argc, char** argv) {
     }
     CaptureOptions options;
     std::string error;
-    if (!ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options,
-                             &error)) {
-        std::fprintf(stderr, "tessaline-capture: %s\n%s", error.c_str(), CaptureUsage());
+    switch (ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options,
+                                &error)) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(CaptureOptionTable(&options)).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "tessaline-capture: %s\n%s", error.c_str(),
+                     FormatHelp(CaptureOptionTable(&options)).c_str());
         return 1;
+    case ParseResult::Run:
+        break;
     }
     return RunCapture(options);
 }

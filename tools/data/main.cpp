@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "shell/fatal.h"
 #include "tools/data/art/art.h"
+#include "tools/data/data_options.h"
 #include "tools/data/level/level.h"
 #include "tools/data/music/music.h"
 
@@ -26,19 +27,32 @@ static void ReportFailure(const char* message) {
 int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
     SetFatalErrorHook(ReportFailure);
-    if (argc == 3 && std::string(argv[1]) == "--icon" && argv[2][0] != '\0') {
-        WriteIconFile(argv[2]);
+    DataOptions options;
+    const ProgramOptions table = DataOptionTable(&options);
+    ParsedOptions parsed;
+    switch (ParseOptions(table, argc, argv, &parsed)) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(table).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "tessaline-data: %s\n%s", parsed.error.c_str(),
+                     FormatHelp(table).c_str());
+        return table.usageStatus;
+    case ParseResult::Run:
+        break;
+    }
+    // One of the two: the data under DIR, or the icon.
+    if (parsed.operands.empty() == options.iconPath.empty() ||
+        (!parsed.operands.empty() && parsed.operands[0].empty())) {
+        std::fprintf(stderr, "tessaline-data: give either DIR or --icon FILE\n%s",
+                     FormatHelp(table).c_str());
+        return table.usageStatus;
+    }
+    if (!options.iconPath.empty()) {
+        WriteIconFile(options.iconPath);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr,
-                     "usage: tessaline-data DIR\n"
-                     "       tessaline-data --icon FILE.png\n"
-                     "Writes the show's data files (textures, skybox, object, level, music) "
-                     "under DIR, or the program's 256 x 256 icon to FILE.png.\n");
-        return 1;
-    }
-    std::string dir = argv[1];
+    const std::string dir = parsed.operands[0];
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {

@@ -8,6 +8,7 @@
 // console window closes.
 //
 // To read another kind of file, add an inspector and a row to Inspectors.
+#include "inspect_options.h"
 #include "inspectors.h"
 #include "png_write.h"
 
@@ -74,41 +75,34 @@ bool InspectFile(const char* path, Inspector inspect, InspectedPicture* picture)
     return ok;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: tessaline-inspect [--png OUT] FILE...\n"
-                         "  reads .tga .pcx .jpg .jpeg .lmp .3dg .bsp files as the show does\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
-    const char* pngPath = nullptr;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--png") == 0) {
-            if (++i == argc) {
-                return Usage();
-            }
-            pngPath = argv[i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage();
-            return 0;
-        } else {
-            files.push_back(argv[i]);
-        }
+    InspectOptions options;
+    const ProgramOptions table = InspectOptionTable(&options);
+    ParsedOptions parsed;
+    switch (ParseOptions(table, argc, argv, &parsed)) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(table).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "tessaline-inspect: %s\n%s", parsed.error.c_str(),
+                     FormatHelp(table).c_str());
+        return table.usageStatus;
+    case ParseResult::Run:
+        break;
     }
-    if (files.empty() || (pngPath != nullptr && files.size() != 1)) {
-        if (pngPath != nullptr) {
-            std::fprintf(stderr, "tessaline-inspect: --png takes exactly one FILE\n");
-        }
-        return Usage();
+    const char* pngPath = options.pngPath.empty() ? nullptr : options.pngPath.c_str();
+    if (pngPath != nullptr && parsed.operands.size() != 1) {
+        std::fprintf(stderr, "tessaline-inspect: --png takes exactly one FILE\n");
+        return table.usageStatus;
     }
 
     SetFatalErrorHook(ReportFatal);
     int status = 0;
-    for (const char* path : files) {
+    for (const std::string& file : parsed.operands) {
+        const char* path = file.c_str();
         std::printf("%s:\n", path);
         std::fflush(stdout);
         Inspector inspect = FindInspector(path);

@@ -1,0 +1,389 @@
+// Command-line options declared once; see option_table.h.
+#include "shell/option_table.h"
+
+#include "shell/word_list.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value) {
+    char* end = nullptr;
+    errno = 0;
+    // strtol skips leading spaces and takes a sign: neither is a number here.
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    const long number = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || number < low || number > high) {
+        return false;
+    }
+    *value = static_cast<int32_t>(number);
+    return true;
+}
+
+bool ReadSeconds(const char* text, double* value) {
+    char* end = nullptr;
+    errno = 0;
+    if ((*text < '0' || *text > '9') && *text != '.') {
+        return false;
+    }
+    const double number = std::strtod(text, &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(number) || number < 0.0 || number > 86400.0) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+// Comma-separated seconds, at least one.
+static bool ReadSecondsList(const char* text, std::vector<double>* times) {
+    std::vector<double> read;
+    const std::string list(text);
+    size_t begin = 0;
+    while (true) {
+        const size_t comma = list.find(',', begin);
+        const std::string item =
+            list.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        double seconds = 0.0;
+        if (!ReadSeconds(item.c_str(), &seconds)) {
+            return false;
+        }
+        read.push_back(seconds);
+        if (comma == std::string::npos) {
+            *times = read;
+            return true;
+        }
+        begin = comma + 1;
+    }
+}
+
+bool ReadPoint(const char* text, float point[3]) {
+    const char* at = text;
+    float read[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const float value = std::strtof(at, &end);
+        if (end == at || errno != 0 || !std::isfinite(value) || *at == ' ') {
+            return false;
+        }
+        read[i] = value;
+        if (*end != (i < 2 ? ',' : '\0')) {
+            return false;
+        }
+        at = end + 1;
+    }
+    std::memcpy(point, read, sizeof read);
+    return true;
+}
+
+// The choices as a message or a synopsis says them: "16 or 32", "16|32".
+static std::string JoinChoices(const char* choices, const char* last, const char* between) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = choices;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+            if (*c == '\0') {
+                break;
+            }
+        } else {
+            word += *c;
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == words.size() ? last : between;
+        }
+        text += words[i];
+    }
+    return text;
+}
+
+std::string ExpectedValue(const Option& option) {
+    switch (option.form) {
+    case OptionForm::Flag:
+        return "no value";
+    case OptionForm::Whole: {
+        std::string text = std::to_string(option.low) + " to " + std::to_string(option.high);
+        return *option.unit != '\0' ? text + " " + option.unit : text;
+    }
+    case OptionForm::Choice:
+        return JoinChoices(option.choices, " or ", ", ");
+    case OptionForm::Seconds:
+        return "seconds, 0 to 86400";
+    case OptionForm::SecondsList:
+        return "seconds, 0 to 86400, separated by commas";
+    case OptionForm::Point:
+        return "three numbers X,Y,Z";
+    case OptionForm::Text:
+    case OptionForm::File:
+    case OptionForm::Folder:
+        return "a name, not empty";
+    }
+    return "";
+}
+
+std::string OptionSynopsis(const Option& option) {
+    if (option.form == OptionForm::Flag) {
+        return option.name;
+    }
+    if (option.form == OptionForm::Choice && *option.value == '\0') {
+        return std::string(option.name) + " " + JoinChoices(option.choices, "|", "|");
+    }
+    return std::string(option.name) + " " + option.value;
+}
+
+// The target's value as the default help names, or "" when there is none
+// worth naming.
+static std::string TargetDefault(const Option& option) {
+    if (option.defaultText != nullptr) {
+        return option.defaultText;
+    }
+    if (option.form == OptionForm::Whole || option.form == OptionForm::Choice) {
+        if (const auto* number = std::get_if<int32_t*>(&option.target)) {
+            return std::to_string(**number);
+        }
+    }
+    if (const auto* text = std::get_if<std::string*>(&option.target)) {
+        return **text;
+    }
+    return "";
+}
+
+std::string DescribeOption(const Option& option) {
+    std::string text = option.help;
+    std::string range;
+    if (option.form == OptionForm::Whole) {
+        range = std::to_string(option.low) + " to " + std::to_string(option.high);
+    }
+    const auto add = [&range](const std::string& part) {
+        range += (range.empty() ? "" : "; ") + part;
+    };
+    if (*option.needs != '\0') {
+        add(std::string("needs ") + JoinChoices(option.needs, " and ", ", "));
+    }
+    if (*option.excludes != '\0') {
+        add(std::string("not with ") + JoinChoices(option.excludes, " or ", ", "));
+    }
+    const std::string defaultValue = TargetDefault(option);
+    if (!defaultValue.empty()) {
+        // "default 480", but "default: the working directory".
+        add((defaultValue.find(' ') == std::string::npos ? "default " : "default: ") +
+            defaultValue);
+    }
+    if (!range.empty()) {
+        text += " (" + range + ")";
+    }
+    return text;
+}
+
+// The words of text filled into lines of at most width characters, each
+// after indent spaces but the first, which follows the caller's text.
+static std::string FillWords(const std::string& text, size_t firstColumn, size_t indent,
+                             size_t width) {
+    std::string out;
+    size_t column = firstColumn;
+    size_t begin = 0;
+    bool lineEmpty = true;
+    while (begin < text.size()) {
+        size_t end = text.find(' ', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (!lineEmpty && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out;
+}
+
+std::vector<Option> HelpRows(const ProgramOptions& table) {
+    std::vector<Option> rows;
+    if (*table.operandHelp != '\0') {
+        Option operands;
+        operands.name = table.operands;
+        operands.help = table.operandHelp;
+        rows.push_back(operands);
+    }
+    rows.insert(rows.end(), table.options.begin(), table.options.end());
+    Option help;
+    help.name = "--help";
+    help.help = "print this text and exit";
+    rows.push_back(help);
+    return rows;
+}
+
+std::string FormatHelp(const ProgramOptions& table) {
+    constexpr size_t HelpColumn = 20;
+    constexpr size_t Width = 79;
+    std::string text = std::string("usage: ") + table.program + " [options]";
+    if (*table.operands != '\0') {
+        text += std::string(" ") + table.operands;
+    }
+    text += "\n";
+    const std::vector<Option> rows = HelpRows(table);
+    for (const Option& option : rows) {
+        std::string line = "  " + OptionSynopsis(option);
+        if (line.size() + 1 > HelpColumn) {
+            line += "\n" + std::string(HelpColumn, ' ');
+        } else {
+            line += std::string(HelpColumn - line.size(), ' ');
+        }
+        text += line + FillWords(DescribeOption(option), HelpColumn, HelpColumn, Width) + "\n";
+    }
+    return text;
+}
+
+bool OptionGiven(const ParsedOptions& parsed, const char* option) {
+    for (const std::string& name : parsed.given) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads value into the option's target; false when it is not of the form.
+static bool ReadValue(const Option& option, const char* value) {
+    switch (option.form) {
+    case OptionForm::Flag:
+        return false;
+    case OptionForm::Whole:
+        return ReadWholeNumber(value, option.low, option.high, std::get<int32_t*>(option.target));
+    case OptionForm::Choice:
+        if (*value == '\0' || std::strchr(value, ' ') != nullptr ||
+            !ListHasWord(option.choices, value)) {
+            return false;
+        }
+        if (auto* number = std::get_if<int32_t*>(&option.target)) {
+            return ReadWholeNumber(value, INT32_MIN, INT32_MAX, *number);
+        }
+        *std::get<std::string*>(option.target) = value;
+        return true;
+    case OptionForm::Seconds:
+        return ReadSeconds(value, std::get<double*>(option.target));
+    case OptionForm::SecondsList:
+        return ReadSecondsList(value, std::get<std::vector<double>*>(option.target));
+    case OptionForm::Point:
+        return ReadPoint(value, std::get<float*>(option.target));
+    case OptionForm::Text:
+    case OptionForm::File:
+    case OptionForm::Folder:
+        if (*value == '\0') {
+            return false;
+        }
+        if (auto* text = std::get_if<std::string*>(&option.target)) {
+            **text = value;
+        }
+        return true;
+    }
+    return false;
+}
+
+ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* const* argv,
+                         ParsedOptions* parsed) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            parsed->operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            return ParseResult::Help;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const Option* option = nullptr;
+        for (const Option& row : table.options) {
+            option = name == row.name ? &row : option;
+        }
+        if (option == nullptr) {
+            parsed->error = "unknown option " + name;
+            return ParseResult::Bad;
+        }
+        std::string value;
+        if (option->form == OptionForm::Flag) {
+            if (equals != std::string::npos) {
+                parsed->error = name + " takes no value";
+                return ParseResult::Bad;
+            }
+            if (auto* flag = std::get_if<bool*>(&option->target)) {
+                **flag = true;
+            }
+        } else {
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                parsed->error = name + " needs a value";
+                return ParseResult::Bad;
+            }
+            if (!ReadValue(*option, value.c_str())) {
+                parsed->error = "bad value for " + name + ": \"" + value + "\" (" +
+                                ExpectedValue(*option) + ")";
+                return ParseResult::Bad;
+            }
+        }
+        if (!OptionGiven(*parsed, option->name)) {
+            parsed->given.push_back(option->name);
+        }
+    }
+    // Needs and exclusions, in the order the options were given.
+    for (const std::string& name : parsed->given) {
+        const Option* option = nullptr;
+        for (const Option& row : table.options) {
+            option = name == row.name ? &row : option;
+        }
+        for (const Option& other : table.options) {
+            if (ListHasWord(option->needs, other.name) && !OptionGiven(*parsed, other.name)) {
+                parsed->error = name + " needs " + other.name;
+                return ParseResult::Bad;
+            }
+            if (ListHasWord(option->excludes, other.name) && OptionGiven(*parsed, other.name)) {
+                parsed->error = name + " and " + other.name + " exclude each other";
+                return ParseResult::Bad;
+            }
+        }
+    }
+    const int32_t count = static_cast<int32_t>(parsed->operands.size());
+    if (count > 0 && table.maxOperands == 0) {
+        parsed->error = "unexpected argument " + parsed->operands[0];
+        return ParseResult::Bad;
+    }
+    if (table.maxOperands >= 0 && count > table.maxOperands) {
+        parsed->error = std::string("too many arguments: ") + table.operands + " only";
+        return ParseResult::Bad;
+    }
+    if (count < table.minOperands) {
+        parsed->error = std::string("missing ") + table.operands;
+        return ParseResult::Bad;
+    }
+    return ParseResult::Run;
+}

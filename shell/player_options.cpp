@@ -1,0 +1,30 @@
+// The player's option table; see player_options.h.
+#include "shell/player_options.h"
+
+ProgramOptions PlayerOptionTable(PlayerOptions* options) {
+    ProgramOptions table;
+    table.program = "tessaline";
+    table.manSection = 6;
+    table.summary = "a two-minute real-time demo in OpenGL";
+    table.description =
+        "Tessaline plays a fixed show of about two minutes to its own soundtrack: opening "
+        "titles, a mirrored object spinning inside sky spheres, a swirl of lights before a "
+        "space skybox, and a flight through a compiled level that turns into feedback cubes "
+        "and ends with a picture-tube switch-off. Then it exits.\n"
+        "\n"
+        "The show is drawn at 640 x 480 (or the height asked for) and enlarged sharply to "
+        "fill the screen's height, 4:3 with black bars at the sides; the display's mode is "
+        "never changed. Escape ends the show early.";
+    table.exitStatus = "0 when the show ended or Escape ended it; 1 after an error (a missing or "
+                       "unreadable data file, no display, no sound device, a bad option), with "
+                       "a message on standard error and in a message box.";
+    table.files =
+        "The show reads its files from the folders textures, skybox, objects, bsp and music. "
+        "Started in a folder that holds any of the show's files under their own names (such as "
+        "music/velt2002.mp3), it plays that folder's files; from any other folder it plays the "
+        "files installed with it, in /usr/share/tessaline.";
+    table.examples = "  tessaline --hd\n"
+                     "Plays the show drawn at the height it fills on the screen.";
+    AddPictureOptions(&table, "--height --hd --colour", &options->picture);
+    return table;
+}

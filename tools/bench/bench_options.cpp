@@ -1,0 +1,99 @@
+// The bench's command line: its option table and the rules that join
+// options.
+#include "tools/bench/bench.h"
+
+#include <string>
+
+ProgramOptions BenchOptionTable(BenchOptions* options) {
+    ProgramOptions table;
+    table.program = "tessaline-bench";
+    table.summary = "measure how fast the Tessaline show starts and draws";
+    table.description =
+        "tessaline-bench opens the show off screen on this machine's OpenGL, times every "
+        "step of its start (the display, each scene's loading, the music, the first frame) "
+        "and then draws each scene's frames at fixed steps of its clock, timing each frame "
+        "until the driver has finished it. It reports the median, the 1 % low and the mean "
+        "frame rate of each scene beside a frame that only clears the picture, the level's "
+        "per-frame counts and the process's peak memory, as a table or as JSON.\n"
+        "\n"
+        "With --level it measures any level file instead, from a fixed camera.";
+    table.exitStatus = "0 after a report; 1 after an error, with a message on standard error; "
+                       "128 + n when signal n (SIGINT, SIGTERM, SIGHUP) ended the measurement.";
+    table.files = "The show's data files are read from the folders textures, skybox, objects, "
+                  "bsp and music of the working directory, or of the folder --data names.";
+    table.examples = "  tessaline-bench --scene 3 --json\n"
+                     "Measures the level flythrough alone and prints JSON.";
+
+    auto add = [&table](Option option) { table.options.push_back(option); };
+    Option row;
+
+    row = Option{};
+    row.name = "--data";
+    row.value = "DIR";
+    row.form = OptionForm::Folder;
+    row.help = "read the data files in DIR";
+    row.defaultText = "the working directory";
+    row.target = &options->dataDir;
+    add(row);
+
+    row = Option{};
+    row.name = "--frames";
+    row.value = "N";
+    row.form = OptionForm::Whole;
+    row.help = "measured frames a scene";
+    row.low = 1;
+    row.high = 100000;
+    row.target = &options->frames;
+    add(row);
+
+    row = Option{};
+    row.name = "--scene";
+    row.value = "N";
+    row.form = OptionForm::Whole;
+    row.help = "measure only row N: 0 titles, 1 object, 2 swirl, 3 level";
+    row.low = 0;
+    row.high = SceneCount - 1;
+    row.defaultText = "all";
+    row.target = &options->scene;
+    row.excludes = "--level";
+    add(row);
+
+    row = Option{};
+    row.name = "--json";
+    row.help = "print one JSON object instead of the table";
+    row.target = &options->json;
+    add(row);
+
+    row = Option{};
+    row.name = "--level";
+    row.value = "FILE";
+    row.form = OptionForm::File;
+    row.help = "measure the level in FILE from a fixed camera instead of the show (palette "
+               "bsp/palette.lmp from the data folder)";
+    row.target = &options->levelFile;
+    row.excludes = "--scene";
+    add(row);
+
+    row = Option{};
+    row.name = "--eye";
+    row.value = "X,Y,Z";
+    row.form = OptionForm::Point;
+    row.help = "the camera's position, looking at the level's centre";
+    row.defaultText = "outside the level, seeing all of it";
+    row.target = options->eye;
+    row.needs = "--level";
+    add(row);
+
+    AddPictureOptions(&table, "--height --colour", &options->picture);
+    return table;
+}
+
+ParseResult ParseBenchOptions(int argc, const char* const* argv, BenchOptions* options,
+                              std::string* error) {
+    const ProgramOptions table = BenchOptionTable(options);
+    ParsedOptions parsed;
+    const ParseResult result = ParseOptions(table, argc, argv, &parsed);
+    *error = parsed.error;
+    options->eyeGiven = OptionGiven(parsed, "--eye");
+    return result;
+}

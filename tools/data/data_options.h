@@ -1,0 +1,14 @@
+// tessaline-data's command line, as its option table.
+#pragma once
+
+#include "shell/option_table.h"
+
+#include <string>
+
+struct DataOptions {
+    std::string iconPath; // --icon: write the icon there instead of the data
+};
+
+// The generator's table, filling options (which must outlive it). Its
+// operand is the folder to write the data under.
+ProgramOptions DataOptionTable(DataOptions* options);
