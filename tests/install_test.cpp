@@ -160,9 +160,13 @@ TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {
 
     ASSERT_EQ(RunCommand("command -v lintian").status, 0)
         << "lintian is missing: run scripts/setup.sh";
+    // No error and no warning (lintian's own note about running as root
+    // is neither).
     CommandResult lint = RunCommand("lintian '" + deb + "'");
-    EXPECT_EQ(lint.output.find("\nE: "), std::string::npos) << lint.output;
-    EXPECT_NE(lint.output.rfind("E: ", 0), 0u) << lint.output;
+    for (const char* tag : {"E: ", "W: "}) {
+        EXPECT_EQ(lint.output.find(std::string("\n") + tag), std::string::npos) << lint.output;
+        EXPECT_NE(lint.output.rfind(tag, 0), 0u) << lint.output;
+    }
 
     // Unpacked into a scratch root, never installed on the machine.
     std::string root = MakeScratchDir("package");
@@ -174,7 +178,11 @@ TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {
           "usr/share/tessaline/bsp/qorldm1.bsp", "usr/share/tessaline/music/velt2002.mp3",
           "usr/share/applications/tessaline.desktop",
           "usr/share/icons/hicolor/256x256/apps/tessaline.png", "usr/share/doc/tessaline/copyright",
-          "usr/share/doc/tessaline/changelog.gz"}) {
+          "usr/share/doc/tessaline/changelog.gz", "usr/share/man/man6/tessaline.6.gz",
+          "usr/share/man/man1/tessaline-capture.1.gz", "usr/share/man/man1/tessaline-bench.1.gz",
+          "usr/share/man/man1/tessaline-inspect.1.gz", "usr/share/man/man1/tessaline-data.1.gz",
+          "usr/share/bash-completion/completions/tessaline",
+          "usr/share/bash-completion/completions/tessaline-capture"}) {
         EXPECT_TRUE(fs::is_regular_file(root + "/" + path)) << path;
     }
     std::vector<uint8_t> bytes = ReadFileBytes(root + "/usr/share/applications/tessaline.desktop");
