@@ -10,6 +10,8 @@
 #include <initializer_list>
 
 static PlatformSurface Surface;
+// The display GetDesktopSize measures and windows open on (0-based).
+static int DisplayIndex;
 // Started for a tool that shows and plays nothing (PlatformInit).
 static bool Headless;
 
@@ -37,9 +39,27 @@ bool PlatformInit(bool headless) {
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
+std::vector<DisplayInfo> ListDisplays() {
+    std::vector<DisplayInfo> displays;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) {
+            bounds = SDL_Rect{0, 0, 0, 0};
+        }
+        const char* name = SDL_GetDisplayName(i);
+        displays.push_back({name != nullptr ? name : "", bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    return displays;
+}
+
+void ChooseDisplay(int index) {
+    DisplayIndex = index;
+}
+
 bool GetDesktopSize(int* width, int* height) {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    if (SDL_GetDesktopDisplayMode(DisplayIndex, &mode) != 0) {
         return false;
     }
     *width = mode.w;
@@ -58,12 +78,12 @@ DeviceContextHandle CreatePlatformWindow(const char* title, int x, int y, int wi
     bool hidden = Headless && !HasOffscreenDriver;
     Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (fullScreen) {
-        // Made at the desktop's size too: without a window manager the
-        // full-screen request alone leaves the window at its first size.
+        // Made over the display too: without a window manager the
+        // full-screen request alone leaves the window at its first size and
+        // place, and SDL takes the display from where the window lies.
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        x = 0;
-        y = 0;
-        GetDesktopSize(&width, &height);
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
     }
     Surface.window = SDL_CreateWindow(title, x, y, width, height, flags);
     if (Surface.window == nullptr) {

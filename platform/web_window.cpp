@@ -64,6 +64,16 @@ bool PlatformInit(bool) {
     return true;
 }
 
+// The page is one display: its canvas.
+std::vector<DisplayInfo> ListDisplays() {
+    int width = 0;
+    int height = 0;
+    GetDesktopSize(&width, &height);
+    return {{"the page", 0, 0, width, height}};
+}
+
+void ChooseDisplay(int) {}
+
 bool GetDesktopSize(int* width, int* height) {
     *width = PageDesktopWidth();
     *height = PageDesktopHeight();

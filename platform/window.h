@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The surface every frame is presented on; stands in for a device context.
 struct PlatformSurface;
@@ -35,17 +37,38 @@ using PresentHook = void (*)(void* user);
 // its silent audio driver.
 bool PlatformInit(bool headless);
 
-// The desktop's size in pixels; false when it cannot be read.
+// One display as the system lists it: its name and where it lies on the
+// desktop, in pixels.
+struct DisplayInfo {
+    std::string name;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The displays in the system's order (the primary one first); empty before
+// PlatformInit or when none can be read.
+std::vector<DisplayInfo> ListDisplays();
+
+// Makes index (0-based, into ListDisplays) the display that GetDesktopSize
+// measures and that windows open on; 0 unless chosen.
+void ChooseDisplay(int index);
+
+// The chosen display's size in pixels; false when it cannot be read.
 bool GetDesktopSize(int* width, int* height);
 
-// Makes the window: borderless over the whole desktop when fullScreen is set,
-// else a captioned window of width x height pixels at (x, y). Returns the
-// surface to present on, or nullptr. The picture keeps its own size whatever
-// the window's.
+// Makes the window at (x, y) on the desktop (whose origin is the primary
+// display's top left), its inside (the client area) width x height pixels:
+// borderless and full screen on the display it lies on when fullScreen is
+// set (give that display's rectangle), else captioned and resizable.
+// Returns the surface to present on, or nullptr. The picture keeps its own
+// size whatever the window's.
 DeviceContextHandle CreatePlatformWindow(const char* title, int x, int y, int width, int height,
                                          bool fullScreen);
 
-// Hides the mouse cursor and parks it at (x, y) in window pixels.
+// Hides the mouse cursor and parks it at (x, y) in window pixels (full
+// screen only: over a window the cursor stays).
 void HideAndParkCursor(int x, int y);
 
 // Makes an OpenGL 1.x-compatible context current on the surface and the

@@ -2,6 +2,7 @@
 #include "shell/demo.h"
 
 #include "shell/display.h"
+#include "shell/display_choice.h"
 #include "shell/fatal.h"
 #include "shell/music.h"
 #include "shell/picture_size.h"
@@ -9,18 +10,29 @@
 
 const uint32_t ScreenWidth = 640;
 const uint32_t ScreenHeight = 480;
-const int32_t FullScreen = 1;
+int32_t FullScreen = 1;
 DeviceContextHandle DeviceContext;
 uint8_t QuitRequested;
 
 static const char WindowTitle[] = "Tessaline Demo";
+// The display the show opens on: 1 is the first the system lists.
+static int32_t DisplayNumber = 1;
+
+void ChooseDisplayNumber(int32_t number) {
+    DisplayNumber = number;
+}
 
 void OpenDisplay(bool headless) {
     if (!PlatformInit(headless)) {
         FatalError("Can't open a display");
     }
-    const int width = static_cast<int>(ScreenWidth);
-    const int height = static_cast<int>(ScreenHeight);
+    const std::vector<DisplayInfo> displays = ListDisplays();
+    int index = FindDisplayIndex(DisplayNumber, displays);
+    if (index < 0 && !(DisplayNumber == 1 && displays.empty())) {
+        FatalError("%s", DescribeMissingDisplay(DisplayNumber, displays).c_str());
+    }
+    index = index < 0 ? 0 : index;
+    ChooseDisplay(index);
     if (PictureFollowsDisplay()) {
         int desktopWidth = 0;
         int desktopHeight = 0;
@@ -28,25 +40,31 @@ void OpenDisplay(bool headless) {
             SetPictureHeight(PictureHeightForDisplay(desktopWidth, desktopHeight));
         }
     }
+    // A window's inside is the picture's size (640 x 480 unless asked).
+    DisplayInfo display = {"", 0, 0, PicturePixelWidth(), PicturePixelHeight()};
+    if (displays.empty()) {
+        GetDesktopSize(&display.width, &display.height);
+    } else {
+        display = displays[index];
+    }
+    const WindowRect place =
+        PlaceShowWindow(display, FullScreen != 0, PicturePixelWidth(), PicturePixelHeight());
     if (FullScreen) {
         SetDisplayMode();
-        DeviceContext = CreatePlatformWindow(WindowTitle, 0, 0, width, height, true);
+        DeviceContext =
+            CreatePlatformWindow(WindowTitle, place.x, place.y, place.width, place.height, true);
         if (DeviceContext == nullptr) {
             FatalError("Resolution change failed");
         }
+        // Fixed numbers: the middle of a 640 x 480 screen.
+        HideAndParkCursor(320, 240);
     } else {
-        // Centred by integer halves of the desktop and of the window.
-        int desktopWidth = width;
-        int desktopHeight = height;
-        GetDesktopSize(&desktopWidth, &desktopHeight);
-        DeviceContext = CreatePlatformWindow(WindowTitle, desktopWidth / 2 - width / 2,
-                                             desktopHeight / 2 - height / 2, width, height, false);
+        DeviceContext =
+            CreatePlatformWindow(WindowTitle, place.x, place.y, place.width, place.height, false);
         if (DeviceContext == nullptr) {
             FatalError("Failed to create window");
         }
     }
-    // Fixed numbers: the middle of a 640 x 480 screen.
-    HideAndParkCursor(320, 240);
     if (!CreateRenderContext()) {
         FatalError("Failed to create OpenGL rendering context");
     }

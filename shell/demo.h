@@ -2,8 +2,9 @@
 // sequencer, and the shutdown.
 //
 // Owns the process-wide values the scenes read: the picture size, the surface
-// frames are presented on and the quit flag. ScreenWidth, ScreenHeight and
-// FullScreen never change at run time; QuitRequested only goes from 0 to 1
+// frames are presented on and the quit flag. ScreenWidth and ScreenHeight never
+// change; FullScreen and the display are chosen before the display opens
+// (the player's --window and --display) and never change after; QuitRequested only goes from 0 to 1
 // during the loop (the start clears it once, after loading).
 #pragma once
 
@@ -13,9 +14,9 @@
 
 extern const uint32_t ScreenWidth;
 extern const uint32_t ScreenHeight;
-// Non-zero: a borderless window over the whole desktop; zero: a centred window
-// with a caption.
-extern const int32_t FullScreen;
+// Non-zero: a borderless window over the whole display; zero: a centred,
+// resizable window with a caption, its inside the picture's size.
+extern int32_t FullScreen;
 // Every scene presents its frame with SwapBuffers(DeviceContext).
 extern DeviceContextHandle DeviceContext;
 // Becomes 1 to end the message loop after the current pass.
@@ -26,6 +27,11 @@ extern uint8_t QuitRequested;
 // off-screen driver and presents without waiting, otherwise presents wait for the display's
 // refresh. Failures end the program through FatalError.
 void OpenDisplay(bool headless);
+
+// Chooses the display the show opens on: 1 is the first the system lists
+// (the primary). A number the system lacks ends OpenDisplay with a message
+// listing the displays.
+void ChooseDisplayNumber(int32_t number);
 
 // Plays the whole show: opens the display, loads every scene, starts the
 // music and the clock, loops until QuitRequested, then shuts down. Returns the

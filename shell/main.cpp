@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
         break;
     }
     ApplyPictureOptions(options.picture);
+    FullScreen = options.window ? 0 : 1;
+    ChooseDisplayNumber(options.display);
     EnterDataFolder();
     return RunDemo(false);
 }

@@ -14,7 +14,8 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
         "\n"
         "The show is drawn at 640 x 480 (or the height asked for) and enlarged sharply to "
         "fill the screen's height, 4:3 with black bars at the sides; the display's mode is "
-        "never changed. Escape ends the show early.";
+        "never changed. With --window it plays in a window instead, which can be resized. "
+        "Escape, or closing the window, ends the show early.";
     table.exitStatus = "0 when the show ended or Escape ended it; 1 after an error (a missing or "
                        "unreadable data file, no display, no sound device, a bad option), with "
                        "a message on standard error and in a message box.";
@@ -24,7 +25,28 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
         "music/velt2002.mp3), it plays that folder's files; from any other folder it plays the "
         "files installed with it, in /usr/share/tessaline.";
     table.examples = "  tessaline --hd\n"
-                     "Plays the show drawn at the height it fills on the screen.";
+                     "Plays the show drawn at the height it fills on the screen.\n"
+                     "\n"
+                     "  tessaline --window --display 2\n"
+                     "Plays the show in a window on the second display.";
     AddPictureOptions(&table, "--height --hd --colour", &options->picture);
+
+    Option row;
+    row.name = "--window";
+    row.help = "play in a window, centred, its inside the picture's size; it can be resized, "
+               "the picture keeping its shape between black bars";
+    row.target = &options->window;
+    table.options.push_back(row);
+
+    row = Option{};
+    row.name = "--display";
+    row.value = "N";
+    row.form = OptionForm::Whole;
+    row.help = "show on display N, numbered as the system lists them, 1 the primary; --hd "
+               "measures that display";
+    row.low = 1;
+    row.high = 64;
+    row.target = &options->display;
+    table.options.push_back(row);
     return table;
 }

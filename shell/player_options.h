@@ -8,6 +8,8 @@
 
 struct PlayerOptions {
     PictureOptions picture;
+    bool window = false; // a window instead of the full screen
+    int32_t display = 1; // the display to show on, 1 the first the system lists
 };
 
 // The player's table, filling options (which must outlive it).

@@ -6,6 +6,7 @@
 #include "shell/data_folder.h"
 #include "shell/demo.h"
 #include "shell/display.h"
+#include "shell/display_choice.h"
 #include "shell/fatal.h"
 #include "shell/option_table.h"
 #include "shell/picture_options.h"
@@ -339,6 +340,53 @@ static ProgramOptions EveryFormTable(EveryForm* values) {
     return table;
 }
 
+TEST(DisplayChoice, TheShowOpensOnTheDisplayAskedCentredOrOverAllOfIt) {
+    // A laptop's panel as the primary, a projector to its right, a monitor
+    // to its left and above (negative desktop coordinates).
+    const std::vector<DisplayInfo> displays = {{"eDP-1", 0, 0, 1366, 768},
+                                               {"HDMI-1", 1366, 0, 1920, 1080},
+                                               {"DP-2", -1024, -200, 1024, 768}};
+    struct Case {
+        int32_t number;
+        bool fullScreen;
+        int width;
+        int height;
+        WindowRect place;
+    };
+    const Case cases[] = {
+        {1, false, 640, 480, {363, 144, 640, 480}},
+        {1, true, 640, 480, {0, 0, 1366, 768}},
+        {2, false, 640, 480, {1366 + 640, 300, 640, 480}},
+        {2, false, 1440, 1080, {1366 + 240, 0, 1440, 1080}},
+        {2, true, 640, 480, {1366, 0, 1920, 1080}},
+        {3, false, 641, 481, {-1024 + 512 - 320, -200 + 384 - 240, 641, 481}},
+        {3, true, 640, 480, {-1024, -200, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        const int index = FindDisplayIndex(c.number, displays);
+        ASSERT_EQ(index, c.number - 1);
+        const WindowRect place = PlaceShowWindow(displays[index], c.fullScreen, c.width, c.height);
+        EXPECT_EQ(std::vector<int>({place.x, place.y, place.width, place.height}),
+                  std::vector<int>({c.place.x, c.place.y, c.place.width, c.place.height}))
+            << c.number << (c.fullScreen ? " full screen" : " window");
+    }
+    // 1024 x 768 with 640 x 480: the window's place by integer halves.
+    const WindowRect small = PlaceShowWindow({"", 0, 0, 1024, 768}, false, 640, 480);
+    EXPECT_EQ(small.x, 192);
+    EXPECT_EQ(small.y, 144);
+
+    for (int32_t number : {0, 4, 9}) {
+        EXPECT_EQ(FindDisplayIndex(number, displays), -1) << number;
+    }
+    EXPECT_EQ(DescribeMissingDisplay(9, displays), "There is no display 9. The system has these:\n"
+                                                   "  1: eDP-1, 1366 x 768 at 0, 0 (primary)\n"
+                                                   "  2: HDMI-1, 1920 x 1080 at 1366, 0\n"
+                                                   "  3: DP-2, 1024 x 768 at -1024, -200");
+    EXPECT_EQ(DescribeMissingDisplay(2, {{"", 0, 0, 800, 600}}),
+              "There is no display 2. The system has one:\n  1: (no name), 800 x 600 at 0, 0 "
+              "(primary)");
+}
+
 TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
     struct Case {
         std::vector<const char*> arguments;
@@ -644,6 +692,82 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
         "wait $pid; status=$?; kill $xpid; exit $status";
     CommandResult result = RunCommand("cd " + dir + " && (" + script + ")");
     EXPECT_EQ(result.status, 0) << result.output;
+}
+
+// --window on a real X server: a window whose inside is the picture's size,
+// centred, not full screen; resized, the picture keeps its shape between
+// black bars; Escape ends it. --display with a number the server lacks ends
+// with the list of its displays. (Xvfb shows SDL one display, so the choice
+// itself is held by DisplayChoice's table.)
+TEST(RealWindow, IsCentredResizableAndEndsWithEscape) {
+    SKIP_WITHOUT_SHELL();
+    const std::string data = std::string(TESSALINE_BINARY_DIR) + "/data";
+    if (!std::filesystem::exists(data + "/music/velt2002.mp3")) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+    if (RunCommand("command -v Xvfb && command -v xdotool && command -v xwininfo && "
+                   "command -v ffmpeg")
+            .status != 0) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwininfo or ffmpeg missing";
+    }
+    const std::string dir = MakeScratchDir("real-window");
+    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 7) % 40);
+    // Three screenshots a second apart, as raw RGB of the whole screen.
+    const std::string shots =
+        "for i in 1 2 3; do timeout -s KILL 30 ffmpeg -v error -y -f x11grab -draw_mouse 0 "
+        "-video_size 1024x768 -i " +
+        display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + dir +
+        "/shot'$i.rgb; sleep 1; done; ";
+    const std::string script =
+        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
+        "export DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + data +
+        "'; timeout -s KILL 90 " + BinaryPath() + " --window & pid=$!; " +
+        "w=$(timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' | head -n 1); "
+        "sleep 2; echo \"first: $(xwininfo -id $w | tr -s ' ' | tr '\\n' ' ')\"; "
+        "xdotool windowmove $w 0 0; xdotool windowsize $w 1000 600; sleep 2; "
+        "echo \"resized: $(xwininfo -id $w | tr -s ' ' | tr '\\n' ' ')\"; " +
+        shots + "xdotool key --window $w Escape; wait $pid; status=$?; " + "timeout -s KILL 30 " +
+        BinaryPath() + " --display 9; echo \"display 9: $?\"; " + "kill $xpid; exit $status";
+    CommandResult result = RunCommand("(" + script + ")", 240);
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::string& out = result.output;
+    // First placed in the middle of the 1024 x 768 screen, inside 640 x 480.
+    const size_t first = out.find("first:");
+    const size_t resized = out.find("resized:");
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(resized, std::string::npos) << out;
+    const std::string before = out.substr(first, resized - first);
+    for (const char* field : {"Absolute upper-left X: 192 ", "Absolute upper-left Y: 144 ",
+                              "Width: 640 ", "Height: 480 "}) {
+        EXPECT_NE(before.find(field), std::string::npos) << field << " in " << before;
+    }
+    const std::string after = out.substr(resized);
+    for (const char* field : {"Width: 1000 ", "Height: 600 "}) {
+        EXPECT_NE(after.find(field), std::string::npos) << field << " in " << after;
+    }
+    // In 1000 x 600 the picture is 800 x 600 from x = 100: nothing lit
+    // outside it, and it shows.
+    size_t litInside = 0;
+    size_t litOutside = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const std::vector<uint8_t> rgb = ReadFileBytes(dir + "/shot" + std::to_string(i) + ".rgb");
+        ASSERT_EQ(rgb.size(), 1024u * 768 * 3) << "screenshot " << i;
+        for (int y = 0; y < 768; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * 1024 + x) * 3];
+                if (std::max({p[0], p[1], p[2]}) > 40) {
+                    const bool inside = x >= 100 && x < 900 && y < 600;
+                    (inside ? litInside : litOutside) += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(litInside, 1000u);
+    EXPECT_EQ(litOutside, 0u);
+    EXPECT_NE(out.find("There is no display 9. The system has one:\n  1: "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("display 9: 1"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 // True while process pid exists and has not ended (a process that has ended
