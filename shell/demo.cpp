@@ -8,6 +8,10 @@
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
 
+#include <cassert>
+#include <chrono>
+#include <thread>
+
 const uint32_t ScreenWidth = 640;
 const uint32_t ScreenHeight = 480;
 int32_t FullScreen = 1;
@@ -20,6 +24,29 @@ static int32_t DisplayNumber = 1;
 
 void ChooseDisplayNumber(int32_t number) {
     DisplayNumber = number;
+}
+
+// Milliseconds the sound lags the picture.
+static int32_t AudioOffsetMs;
+
+void SetAudioOffset(int32_t ms) {
+    assert(ms >= -1000 && ms <= 1000);
+    AudioOffsetMs = ms;
+}
+
+// Lets the music play ms milliseconds before the show's clock starts,
+// handling window events meanwhile (Escape still ends the show).
+static void LetMusicLead(int32_t ms) {
+    const int64_t frequency = ReadPlatformCounterFrequency();
+    const int64_t end = ReadPlatformCounter() + frequency * ms / 1000;
+    while (!QuitRequested && ReadPlatformCounter() < end) {
+        PlatformEvent event;
+        if (PollPlatformEvent(&event)) {
+            WindowProc(event);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 void OpenDisplay(bool headless) {
@@ -82,8 +109,18 @@ int RunDemo(bool headless) {
     OpenMusic("music/velt2002.mp3");
     PlayMusic();
 
+    // A quit asked for while loading is forgotten; one while the music leads
+    // ends the show before its first frame.
     QuitRequested = 0;
+    if (AudioOffsetMs < 0) {
+        LetMusicLead(-AudioOffsetMs);
+    }
+    const uint8_t quitWhileLeading = QuitRequested;
     StartClock();
+    QuitRequested = quitWhileLeading;
+    if (AudioOffsetMs > 0) {
+        SceneTime = AdvanceSceneTime(SceneTime, AudioOffsetMs / 1000.0);
+    }
     while (!QuitRequested) {
         PlatformEvent event;
         if (PollPlatformEvent(&event)) {

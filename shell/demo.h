@@ -33,6 +33,11 @@ void OpenDisplay(bool headless);
 // listing the displays.
 void ChooseDisplayNumber(int32_t number);
 
+// Makes the sound lag the picture by ms milliseconds (-1000 to 1000; 0
+// unless set): positive starts the show's clock ms into the first scene as
+// the music starts, negative starts the music -ms before the clock.
+void SetAudioOffset(int32_t ms);
+
 // Plays the whole show: opens the display, loads every scene, starts the
 // music and the clock, loops until QuitRequested, then shuts down. Returns the
 // process status (0).

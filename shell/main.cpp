@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     ApplyPictureOptions(options.picture);
     FullScreen = options.window ? 0 : 1;
     ChooseDisplayNumber(options.display);
+    SetAudioOffset(options.audioOffset);
     EnterDataFolder();
     return RunDemo(false);
 }

@@ -11,8 +11,10 @@
 bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value) {
     char* end = nullptr;
     errno = 0;
-    // strtol skips leading spaces and takes a sign: neither is a number here.
-    if (*text < '0' || *text > '9') {
+    // strtol skips leading spaces and takes a plus sign: neither is a
+    // number here, nor a minus sign where no negative number is allowed.
+    const char* digits = *text == '-' && low < 0 ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') {
         return false;
     }
     const long number = std::strtol(text, &end, 10);

@@ -117,7 +117,8 @@ std::string OptionSynopsis(const Option& option);
 std::string ExpectedValue(const Option& option);
 
 // Reads a whole decimal number in [low, high] from text; false for anything
-// else (signs, spaces, trailing characters, overflow).
+// else (a plus sign, spaces, trailing characters, overflow; a minus sign
+// unless low is negative).
 bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value);
 
 // Reads finite decimal seconds from 0 to a day (86,400 s).

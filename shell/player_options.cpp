@@ -48,5 +48,18 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
     row.high = 64;
     row.target = &options->display;
     table.options.push_back(row);
+
+    row = Option{};
+    row.name = "--audio-offset";
+    row.value = "MS";
+    row.form = OptionForm::Whole;
+    row.help = "delay the sound against the picture by MS milliseconds: positive for a screen "
+               "that shows the picture late (a television), negative for speakers that play "
+               "the sound late (wireless ones)";
+    row.low = -1000;
+    row.high = 1000;
+    row.unit = "milliseconds";
+    row.target = &options->audioOffset;
+    table.options.push_back(row);
     return table;
 }

@@ -8,8 +8,9 @@
 
 struct PlayerOptions {
     PictureOptions picture;
-    bool window = false; // a window instead of the full screen
-    int32_t display = 1; // the display to show on, 1 the first the system lists
+    bool window = false;     // a window instead of the full screen
+    int32_t display = 1;     // the display to show on, 1 the first the system lists
+    int32_t audioOffset = 0; // milliseconds the sound lags the picture
 };
 
 // The player's table, filling options (which must outlive it).

@@ -480,9 +480,10 @@ TEST(OptionTable, HelpKeepsItsColumnsAndNamesRangesDefaultsAndRules) {
         EXPECT_LE(end - begin, 79u) << help.substr(begin, end - begin);
         begin = end + 1;
     }
-    EXPECT_NE(help.find("  --hd              draw at the height the picture fills on the display:\n"
-                        "                    768 lines"),
-              std::string::npos)
+    EXPECT_NE(
+        help.find("  --hd              draw at the height the picture fills on the display: 768\n"
+                  "                    lines on"),
+        std::string::npos)
         << help;
 }
 
@@ -1012,7 +1013,9 @@ void CountPresent(void*) {
     ++PresentedFrames;
 }
 
-TEST(Loop, PlaysAllFourRowsOnAVirtualClockAndEnds) {
+// Plays the show with the scene fixtures on a virtual clock of 4 passes a
+// second, the sound lagging the picture by offsetMs; the frames presented.
+int32_t PlayFixtureShow(int32_t offsetMs) {
     std::string dir = MakeScratchDir("loop");
     WriteToneMp3(dir + "/music/velt2002.mp3", 1.0f);
     WriteSceneFixtures(dir);
@@ -1021,18 +1024,39 @@ TEST(Loop, PlaysAllFourRowsOnAVirtualClockAndEnds) {
     ShutdownDisplay();
     ScenePosition = 0;
     SceneTime = 0.0f;
+    PresentedFrames = 0;
     UseVirtualClock(4, 1);
     SetPresentHook(CountPresent, nullptr);
+    SetAudioOffset(offsetMs);
     EXPECT_EQ(RunDemo(true), 0);
+    SetAudioOffset(0);
     SetPresentHook(nullptr, nullptr);
     SetCounterSource(nullptr, nullptr);
     std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return PresentedFrames;
+}
+
+TEST(Loop, PlaysAllFourRowsOnAVirtualClockAndEnds) {
+    PlayFixtureShow(0);
     // The level scene ends the show itself after its switch-off, about 53.6 s
     // in. Before it: 91, 98 and 95 framed passes (each row frames while its
     // clock is below its duration, the pass that reaches it draws nothing).
     EXPECT_EQ(ScenePosition, 3);
     EXPECT_GE(PresentedFrames, 91 + 98 + 95 + 4 * 53);
     EXPECT_LE(PresentedFrames, 91 + 98 + 95 + 4 * 55);
+}
+
+// --audio-offset: a positive offset starts the clock that far into the
+// first scene (the picture leads: at 0.5 s, two passes of 0.25 s fewer); a
+// negative one lets the music play that long before the clock starts, and
+// then every frame is as without it.
+TEST(Loop, AnAudioOffsetMovesTheClockAgainstTheMusic) {
+    const int32_t plain = PlayFixtureShow(0);
+    EXPECT_EQ(PlayFixtureShow(500), plain - 2);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PlayFixtureShow(-300), plain);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 } // namespace
