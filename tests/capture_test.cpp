@@ -222,7 +222,7 @@ class Capture : public ::testing::Test {
         WriteToneMp3(dir + "/music/velt2002.mp3", 1.0f);
         SetSceneTableFiller(FillTestRows);
         options.dataDir = dir;
-        options.fps = 5;
+        options.fps = {5, 1};
         options.progress = false;
     }
     void TearDown() override { SetSceneTableFiller(nullptr); }
@@ -267,7 +267,7 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
             row.duration = 1.0f;
         }
     });
-    options.fps = 4;
+    options.fps = {4, 1};
     options.pngDir = dir + "/frames";
     ASSERT_EQ(RunCapture(options), 0);
     std::set<std::string> names = FileNames(options.pngDir);
@@ -275,7 +275,7 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
     EXPECT_EQ(*names.rbegin(), "000015.png");
     auto frame = [&](int number) { return options.pngDir + "/" + FrameName(number); };
     for (int change : {4, 8, 12}) {
-        EXPECT_EQ(ReadFileBytes(frame(change)), ReadFileBytes(frame(change - 1))) << change;
+        EXPECT_EQ(ReadPng(frame(change)).rgb, ReadPng(frame(change - 1)).rgb) << change;
         EXPECT_EQ(CornerColour(frame(change)), RowColour(change / 4 - 1)) << change;
         EXPECT_EQ(CornerColour(frame(change + 1)), RowColour(change / 4)) << change;
     }
@@ -284,13 +284,13 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
 
     // A span that starts on a change pass still gets the picture before it,
     // though no frame before the span is written.
-    std::vector<uint8_t> whole = ReadFileBytes(frame(8));
+    std::vector<uint8_t> whole = ReadPng(frame(8)).rgb;
     options.pngDir = dir + "/span";
     options.from = 2.0;
     options.to = 2.5;
     ASSERT_EQ(RunCapture(options), 0);
     EXPECT_EQ(FileNames(options.pngDir), (std::set<std::string>{FrameName(8), FrameName(9)}));
-    EXPECT_EQ(ReadFileBytes(options.pngDir + "/" + FrameName(8)), whole);
+    EXPECT_EQ(ReadPng(options.pngDir + "/" + FrameName(8)).rgb, whole);
     EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(9)), RowColour(2));
 }
 
@@ -312,7 +312,7 @@ TEST_F(Capture, AtWritesOneFileATimeFromTheRightScene) {
 TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
     // The test rows last 171.75 s; at 1 fps the show's frames are 0 to 171,
     // the last one a pass that ends the show.
-    options.fps = 1;
+    options.fps = {1, 1};
     options.pngDir = dir + "/at";
     const std::string end = "172.000 s";
     struct Case {
@@ -353,7 +353,7 @@ TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
 
 TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {
     WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
-    options.fps = 10;
+    options.fps = {10, 1};
     options.from = 22.5;
     options.to = 24.5;
     options.scale = 2;
@@ -376,7 +376,7 @@ TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {
 TEST_F(Capture, ArchivalVideoDecodesToTheExactFramesWithLosslessSound) {
     WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
     SetSceneTableFiller(FillNoiseRows);
-    options.fps = 10;
+    options.fps = {10, 1};
     options.from = 22.5;
     options.to = 23.5; // across the change of row
     options.pngDir = dir + "/frames";
@@ -519,7 +519,7 @@ TEST(FrameWriter, AWriterLeftUnfinishedStopsItsThread) {
         FrameWriter writer;
         StartFrameWriter(&writer, layout, nullptr, 60);
         for (int frame = 0; frame < 40; ++frame) {
-            QueueFrame(&writer, picture.data(), dir + "/" + FrameName(frame), false);
+            QueueFrame(&writer, picture.data(), dir + "/" + FrameName(frame), "", false);
         }
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -581,14 +581,28 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
             << arguments[0];
         EXPECT_FALSE(error.empty());
     }
-    std::vector<const char*> argv = {
-        "tessaline-capture", "--fps", "30",      "--from", "1.5",     "--to",  "2", "--png", "out",
-        "--video",           "a.mp4", "--scale", "3",      "--quiet", "--crf", "23"};
+    std::vector<const char*> argv = {"tessaline-capture",
+                                     "--fps",
+                                     "30000/1001",
+                                     "--from",
+                                     "1.5",
+                                     "--to",
+                                     "2",
+                                     "--png",
+                                     "out",
+                                     "--video",
+                                     "a.mp4",
+                                     "--scale",
+                                     "3",
+                                     "--quiet",
+                                     "--crf",
+                                     "23"};
     CaptureOptions options;
     std::string error;
     ASSERT_TRUE(ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error))
         << error;
-    EXPECT_EQ(options.fps, 30);
+    EXPECT_EQ(options.fps.frames, 30000);
+    EXPECT_EQ(options.fps.seconds, 1001);
     EXPECT_EQ(options.from, 1.5);
     EXPECT_EQ(options.to, 2.0);
     EXPECT_EQ(options.scale, 3);

@@ -45,7 +45,8 @@ static bool ReadTimeList(const char* text, std::vector<double>* times) {
 static const char* CaptureUsageHead() {
     return "usage: tessaline-capture [options]\n"
            "  --data DIR        play the data files in DIR (default: the working directory)\n"
-           "  --fps N           frames per second of show time, 1 to 1000 (default 60)\n"
+           "  --fps N[/D]       frames per second of show time, N or N/D (60000/1001 for\n"
+           "                    59.94), 1 to 1000 (default 60)\n"
            "  --from S          first second of show time to write (default 0)\n"
            "  --to S            second of show time to stop at (default: the end of the show)\n"
            "  --png DIR         write every frame as DIR/NNNNNN.png, numbered by frame\n"
@@ -110,7 +111,7 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             options->dataDir = value;
             good = *value != '\0';
         } else if (std::strcmp(name, "--fps") == 0) {
-            good = ReadWholeNumber(value, 1, 1000, &options->fps);
+            good = ReadFrameRate(value, &options->fps);
         } else if (std::strcmp(name, "--from") == 0) {
             good = ReadSeconds(value, &options->from);
             sawFrom = true;
