@@ -1,13 +1,9 @@
 // SHA-256 as FIPS 180-4 defines it; see sha256.h.
 #include "shell/sha256.h"
 
-#include "platform/system.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <fstream>
-#include <vector>
 
 // The first 32 bits of the fractional parts of the cube roots of the first
 // 64 primes.
@@ -129,23 +125,5 @@ std::string HashText(const std::string& text) {
     Sha256 hash;
     StartSha256(&hash);
     AddSha256(&hash, text.data(), text.size());
-    return FinishSha256(&hash);
-}
-
-std::string HashFile(const std::string& path) {
-    std::ifstream file(PathFromText(path), std::ios::binary);
-    if (!file) {
-        return std::string();
-    }
-    Sha256 hash;
-    StartSha256(&hash);
-    std::vector<char> buffer(1 << 16);
-    while (file) {
-        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        AddSha256(&hash, buffer.data(), static_cast<size_t>(file.gcount()));
-    }
-    if (!file.eof()) {
-        return std::string();
-    }
     return FinishSha256(&hash);
 }

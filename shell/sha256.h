@@ -1,5 +1,5 @@
-// SHA-256 (FIPS 180-4) over bytes in memory and over files, for the digests
-// a recording carries of the data that made it.
+// SHA-256 (FIPS 180-4) over bytes in memory, for the digests a recording
+// carries of the data that made it.
 //
 // The Sha256 record is the running state of one digest: feed it bytes in
 // pieces of any size, then finish it once. Nothing else is kept.
@@ -27,7 +27,3 @@ std::string FinishSha256(Sha256* hash);
 
 // The digest of text's bytes, in hexadecimal.
 std::string HashText(const std::string& text);
-
-// The digest of the file at path, in hexadecimal; empty when it cannot be
-// read whole.
-std::string HashFile(const std::string& path);

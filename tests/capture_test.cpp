@@ -445,7 +445,8 @@ std::map<std::string, std::string> ReadPngTexts(const std::string& path) {
 
 // The data digest of a run whose show read only the music of dir.
 std::string MusicOnlyDigest(const std::string& dir) {
-    return HashText(HashFile(dir + "/music/velt2002.mp3") + "  music/velt2002.mp3\n");
+    const std::vector<uint8_t> music = ReadFileBytes(dir + "/music/velt2002.mp3");
+    return HashText(HashText(std::string(music.begin(), music.end())) + "  music/velt2002.mp3\n");
 }
 
 // What ffprobe prints for entries of path, one "key=value" a line.

@@ -933,9 +933,4 @@ TEST(Sha256, MatchesTheStandardTestVectors) {
     AddSha256(&hash, piece.data(), 1000000 % 7);
     EXPECT_EQ(FinishSha256(&hash),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-
-    const std::string dir = MakeScratchDir("sha256");
-    WriteFileBytes(dir + "/abc", {'a', 'b', 'c'});
-    EXPECT_EQ(HashFile(dir + "/abc"), HashText("abc"));
-    EXPECT_EQ(HashFile(dir + "/missing"), "");
 }

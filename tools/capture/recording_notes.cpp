@@ -1,6 +1,7 @@
 // What made a recording; see recording_notes.h.
 #include "tools/capture/recording_notes.h"
 
+#include "platform/system.h"
 #include "shell/sha256.h"
 #include "tools/capture/video_encoder.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 // Seconds in the fewest digits that keep a microsecond: "20", "22.5".
 static std::string FormatOptionSeconds(double seconds) {
@@ -19,6 +21,26 @@ static std::string FormatOptionSeconds(double seconds) {
         result.pop_back();
     }
     return result;
+}
+
+// The digest of the file at path, in hexadecimal; empty when it cannot be
+// read whole.
+static std::string HashFile(const std::string& path) {
+    std::ifstream file(PathFromText(path), std::ios::binary);
+    if (!file) {
+        return std::string();
+    }
+    Sha256 hash;
+    StartSha256(&hash);
+    std::vector<char> buffer(1 << 16);
+    while (file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        AddSha256(&hash, buffer.data(), static_cast<size_t>(file.gcount()));
+    }
+    if (!file.eof()) {
+        return std::string();
+    }
+    return FinishSha256(&hash);
 }
 
 std::string CaptureSoftware() {
