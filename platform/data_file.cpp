@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #ifdef _WIN32
@@ -36,6 +38,11 @@
 // opens.
 static thread_local std::string RefusedPath;
 static thread_local int RefusedReason;
+
+// Every file opened since the list was last cleared, by the name it was
+// asked for; any thread may open data.
+static std::mutex FilesReadLock;
+static std::set<std::string> FilesRead;
 
 #ifdef _WIN32
 static FILE* OpenRegularFile(const char* path) {
@@ -92,6 +99,10 @@ FILE* OpenDataFile(const char* path) {
     const int reason = errno;
     RefusedPath = file == nullptr ? path : "";
     RefusedReason = reason;
+    if (file != nullptr) {
+        std::lock_guard<std::mutex> guard(FilesReadLock);
+        FilesRead.insert(path);
+    }
     errno = reason;
     return file;
 }
@@ -128,4 +139,14 @@ bool IsRegularDataFile(const char* path) {
     }
     std::fclose(file);
     return true;
+}
+
+std::vector<std::string> DataFilesRead() {
+    std::lock_guard<std::mutex> guard(FilesReadLock);
+    return std::vector<std::string>(FilesRead.begin(), FilesRead.end());
+}
+
+void ForgetDataFilesRead() {
+    std::lock_guard<std::mutex> guard(FilesReadLock);
+    FilesRead.clear();
 }

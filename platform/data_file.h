@@ -8,11 +8,14 @@
 // waits: the type is read from the opened file itself on POSIX systems and
 // in the web page, and from the system's file type on Windows, whose names
 // are UTF-8 text as PathFromText reads them (platform/system.h). State: the
-// last refused file of the calling thread, for the message that follows.
+// last refused file of the calling thread, for the message that follows, and
+// the names of every file opened since the list was last cleared (shared by
+// all threads), so that a recording can name the data that made it.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Opens path for reading in binary mode when it is a regular file; null
 // otherwise, with errno telling why: EISDIR for a folder, EINVAL for anything
@@ -30,3 +33,11 @@ bool IsRegularDataFile(const char* path);
 // for in), "bsp/qorldm1.bsp in /home/ann/show is not a regular file". Empty
 // when the last file asked for opened, or none was asked for.
 std::string DescribeRefusedDataFile();
+
+// The names of the files OpenDataFile (or IsRegularDataFile) has opened
+// since ForgetDataFilesRead, exactly as they were asked for, each once,
+// sorted by their bytes.
+std::vector<std::string> DataFilesRead();
+
+// Empties the list DataFilesRead returns.
+void ForgetDataFilesRead();

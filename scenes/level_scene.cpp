@@ -149,7 +149,7 @@ int64_t LevelScenePasses(double frameTime) {
 
 void LevelSceneFrame(float dt) {
     const float t = SceneTime;
-    if (t < 36.0f) {
+    if (t < LevelCubesStart) {
         glViewport(0, 0, PicturePixelWidth(), PicturePixelHeight());
         DrawLevel(dt);
         if (t > 34.0f) {

@@ -18,6 +18,9 @@ extern Camera* CubeCamera;
 // Added to the spinning cubes' colours; falls from 2 to 1.
 extern float CubeTintBoost;
 
+// Seconds of the scene's clock at which the flight gives way to the cubes.
+constexpr float LevelCubesStart = 36.0f;
+
 // Seconds of the scene's clock at which the picture starts switching off.
 constexpr float LevelSwitchOffStart = 52.0f;
 

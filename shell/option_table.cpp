@@ -124,6 +124,8 @@ std::string ExpectedValue(const Option& option) {
         return "seconds, 0 to 86400, separated by commas";
     case OptionForm::Point:
         return "three numbers X,Y,Z";
+    case OptionForm::Rate:
+        return "frames a second, N or N/D, 1 to 1000";
     case OptionForm::Text:
     case OptionForm::File:
     case OptionForm::Folder:
@@ -155,6 +157,9 @@ static std::string TargetDefault(const Option& option) {
     }
     if (const auto* text = std::get_if<std::string*>(&option.target)) {
         return **text;
+    }
+    if (const auto* rate = std::get_if<FrameRate*>(&option.target)) {
+        return FormatFrameRate(**rate);
     }
     return "";
 }
@@ -289,6 +294,8 @@ static bool ReadValue(const Option& option, const char* value) {
         return ReadSecondsList(value, std::get<std::vector<double>*>(option.target));
     case OptionForm::Point:
         return ReadPoint(value, std::get<float*>(option.target));
+    case OptionForm::Rate:
+        return ReadFrameRate(value, std::get<FrameRate*>(option.target));
     case OptionForm::Text:
     case OptionForm::File:
     case OptionForm::Folder:

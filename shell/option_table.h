@@ -14,6 +14,8 @@
 // outlive it.
 #pragma once
 
+#include "shell/frame_rate.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -28,6 +30,7 @@ enum class OptionForm : uint8_t {
     Seconds,     // decimal seconds, 0 to a day
     SecondsList, // decimal seconds separated by commas, at least one
     Point,       // three decimal numbers X,Y,Z
+    Rate,        // frames a second, N or N/D (60000/1001), 1 to 1000
     Text,        // any text but the empty one
     File,        // a file's name (completed with file names)
     Folder,      // a folder's name (completed with folder names)
@@ -37,7 +40,7 @@ enum class OptionForm : uint8_t {
 // ParsedOptions::given alone. A Choice fills an int32_t with its word read
 // as a number, or a std::string with the word.
 using OptionTarget = std::variant<std::monostate, bool*, int32_t*, double*, std::vector<double>*,
-                                  std::string*, float*>;
+                                  std::string*, float*, FrameRate*>;
 
 struct Option {
     const char* name = "";  // "--height"

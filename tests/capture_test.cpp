@@ -7,7 +7,9 @@
 #include "fixedgl/mipmaps.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
+#include "shell/frame_rate.h"
 #include "shell/sequencer.h"
+#include "shell/sha256.h"
 #include "support/files.h"
 #include "tools/bench/bench.h"
 #include "tools/bench/large_level.h"
@@ -17,6 +19,7 @@
 #include "tools/capture/capture.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_layout.h"
+#include "tools/capture/recording_notes.h"
 #include "shell/picture_size.h"
 #include "support/test_display.h"
 
@@ -36,12 +39,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csetjmp>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -222,7 +227,7 @@ class Capture : public ::testing::Test {
         WriteToneMp3(dir + "/music/velt2002.mp3", 1.0f);
         SetSceneTableFiller(FillTestRows);
         options.dataDir = dir;
-        options.fps = 5;
+        options.fps = {5, 1};
         options.progress = false;
     }
     void TearDown() override { SetSceneTableFiller(nullptr); }
@@ -267,7 +272,7 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
             row.duration = 1.0f;
         }
     });
-    options.fps = 4;
+    options.fps = {4, 1};
     options.pngDir = dir + "/frames";
     ASSERT_EQ(RunCapture(options), 0);
     std::set<std::string> names = FileNames(options.pngDir);
@@ -275,7 +280,7 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
     EXPECT_EQ(*names.rbegin(), "000015.png");
     auto frame = [&](int number) { return options.pngDir + "/" + FrameName(number); };
     for (int change : {4, 8, 12}) {
-        EXPECT_EQ(ReadFileBytes(frame(change)), ReadFileBytes(frame(change - 1))) << change;
+        EXPECT_EQ(ReadPng(frame(change)).rgb, ReadPng(frame(change - 1)).rgb) << change;
         EXPECT_EQ(CornerColour(frame(change)), RowColour(change / 4 - 1)) << change;
         EXPECT_EQ(CornerColour(frame(change + 1)), RowColour(change / 4)) << change;
     }
@@ -284,13 +289,13 @@ TEST_F(Capture, APassThatChangesSceneRepeatsThePictureBefore) {
 
     // A span that starts on a change pass still gets the picture before it,
     // though no frame before the span is written.
-    std::vector<uint8_t> whole = ReadFileBytes(frame(8));
+    std::vector<uint8_t> whole = ReadPng(frame(8)).rgb;
     options.pngDir = dir + "/span";
     options.from = 2.0;
     options.to = 2.5;
     ASSERT_EQ(RunCapture(options), 0);
     EXPECT_EQ(FileNames(options.pngDir), (std::set<std::string>{FrameName(8), FrameName(9)}));
-    EXPECT_EQ(ReadFileBytes(options.pngDir + "/" + FrameName(8)), whole);
+    EXPECT_EQ(ReadPng(options.pngDir + "/" + FrameName(8)).rgb, whole);
     EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(9)), RowColour(2));
 }
 
@@ -312,7 +317,7 @@ TEST_F(Capture, AtWritesOneFileATimeFromTheRightScene) {
 TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
     // The test rows last 171.75 s; at 1 fps the show's frames are 0 to 171,
     // the last one a pass that ends the show.
-    options.fps = 1;
+    options.fps = {1, 1};
     options.pngDir = dir + "/at";
     const std::string end = "172.000 s";
     struct Case {
@@ -353,7 +358,7 @@ TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
 
 TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {
     WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
-    options.fps = 10;
+    options.fps = {10, 1};
     options.from = 22.5;
     options.to = 24.5;
     options.scale = 2;
@@ -376,7 +381,7 @@ TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {
 TEST_F(Capture, ArchivalVideoDecodesToTheExactFramesWithLosslessSound) {
     WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
     SetSceneTableFiller(FillNoiseRows);
-    options.fps = 10;
+    options.fps = {10, 1};
     options.from = 22.5;
     options.to = 23.5; // across the change of row
     options.pngDir = dir + "/frames";
@@ -413,6 +418,207 @@ TEST_F(Capture, ArchivalVideoDecodesToTheExactFramesWithLosslessSound) {
     // Noise pictures: consecutive frames differ, so none was dropped or repeated.
     EXPECT_FALSE(
         std::equal(decoded.begin(), decoded.begin() + frameBytes, decoded.begin() + frameBytes));
+}
+
+// The text chunks of a PNG file, by keyword.
+std::map<std::string, std::string> ReadPngTexts(const std::string& path) {
+    std::map<std::string, std::string> texts;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return texts;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_textp text = nullptr;
+        int count = png_get_text(png, info, &text, nullptr);
+        for (int i = 0; i < count; ++i) {
+            texts[text[i].key] = std::string(text[i].text, text[i].text_length);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return texts;
+}
+
+// The data digest of a run whose show read only the music of dir.
+std::string MusicOnlyDigest(const std::string& dir) {
+    const std::vector<uint8_t> music = ReadFileBytes(dir + "/music/velt2002.mp3");
+    return HashText(HashText(std::string(music.begin(), music.end())) + "  music/velt2002.mp3\n");
+}
+
+// What ffprobe prints for entries of path, one "key=value" a line.
+std::string Probe(const std::string& entries, const std::string& path) {
+    CommandResult probe =
+        RunCommand("ffprobe -v error " + entries + " -of default=noprint_wrappers=1 " + path);
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    return probe.output;
+}
+
+// The value of key in ffprobe's output, or "".
+std::string ProbedValue(const std::string& output, const std::string& key) {
+    const size_t at = output.find(key + "=");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t begin = at + key.size() + 1;
+    return output.substr(begin, output.find('\n', begin) - begin);
+}
+
+// At 59.94 frames a second, frame k is the show at k * 1001 / 60000 s: the
+// span from 20 to 30 s holds frames 1199 (20.0033 s) to 1798 (29.9967 s),
+// and the sound exactly the samples from the first's to the one after the
+// last's. The MP4 states the rate as a fraction, has its index first and a
+// key frame at least every 2 s, and names what made it.
+TEST_F(Capture, AnNtscRateKeepsExactFramesSamplesAndKeyFrameSpacing) {
+    WriteToneMp3(dir + "/music/velt2002.mp3", 31.0f);
+    ASSERT_TRUE(ReadFrameRate("60000/1001", &options.fps));
+    options.from = 20.0;
+    options.to = 30.0;
+    options.videoPath = dir + "/show.mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+
+    const std::string video =
+        Probe("-select_streams v -count_packets -show_entries stream=r_frame_rate,nb_read_packets",
+              options.videoPath);
+    EXPECT_EQ(ProbedValue(video, "r_frame_rate"), "60000/1001") << video;
+    EXPECT_EQ(ProbedValue(video, "nb_read_packets"), "600") << video;
+    const FrameRate ntsc{60000, 1001};
+    const std::string sound =
+        Probe("-select_streams a -show_entries stream=time_base,duration_ts", options.videoPath);
+    EXPECT_EQ(ProbedValue(sound, "time_base"), "1/44100") << sound;
+    EXPECT_EQ(ProbedValue(sound, "duration_ts"),
+              std::to_string(FrameSample(1799, ntsc) - FrameSample(1199, ntsc)))
+        << sound;
+
+    // Key frames by their time stamps (1/60000 s): the first at 0, then no
+    // more than 2 s apart, to the last frame.
+    const std::string keys =
+        Probe("-select_streams v -skip_frame nokey -show_entries frame=pts", options.videoPath);
+    std::vector<long> stamps;
+    for (size_t at = keys.find("pts="); at != std::string::npos; at = keys.find("pts=", at + 1)) {
+        stamps.push_back(std::stol(keys.substr(at + 4)));
+    }
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps.front(), 0);
+    stamps.push_back(600 * 1001);
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        EXPECT_LE(stamps[i] - stamps[i - 1], 2 * 60000) << "key frame " << i;
+    }
+
+    std::vector<uint8_t> bytes = ReadFileBytes(options.videoPath);
+    std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find("mdat"), std::string::npos);
+    EXPECT_LT(text.find("moov"), text.find("mdat"));
+    const std::string tags = Probe("-show_entries format_tags", options.videoPath);
+    EXPECT_EQ(ProbedValue(tags, "TAG:comment"),
+              CaptureSoftware() +
+                  "; options: --fps 60000/1001 --from 20 --to 30 --height 480 --colour 16 "
+                  "--crf 18; data SHA-256: " +
+                  MusicOnlyDigest(dir))
+        << tags;
+}
+
+// Every PNG names the program, the options, its own show time and the
+// digest of the data read; another data file gives another digest.
+TEST_F(Capture, EveryPictureNamesItsShowTimeAndTheDataThatMadeIt) {
+    options.from = 22.0;
+    options.to = 22.4;
+    options.pngDir = dir + "/first";
+    ASSERT_EQ(RunCapture(options), 0);
+    const std::string digest = MusicOnlyDigest(dir);
+    std::map<std::string, std::string> first = ReadPngTexts(options.pngDir + "/000110.png");
+    EXPECT_EQ(first["Show time"], "22.000000 s");
+    EXPECT_EQ(first["Data SHA-256"], digest);
+    EXPECT_EQ(first["Options"], "--fps 5 --from 22 --to 22.4 --height 480 --colour 16");
+    EXPECT_EQ(first["Software"].rfind("tessaline-capture ", 0), 0u) << first["Software"];
+    EXPECT_EQ(ReadPngTexts(options.pngDir + "/000111.png")["Show time"], "22.200000 s");
+
+    // A third of a second is no whole number of microseconds.
+    options.fps = {3, 1};
+    options.from = 0.3;
+    options.to = 0.5;
+    options.pngDir = dir + "/thirds";
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(ReadPngTexts(options.pngDir + "/000001.png")["Show time"], "0.333333 s (1/3 s)");
+
+    WriteToneMp3(dir + "/music/velt2002.mp3", 2.0f);
+    options.pngDir = dir + "/second";
+    ASSERT_EQ(RunCapture(options), 0);
+    const std::string changed = ReadPngTexts(options.pngDir + "/000001.png")["Data SHA-256"];
+    EXPECT_NE(changed, digest);
+    EXPECT_EQ(changed, MusicOnlyDigest(dir));
+}
+
+// A chapter for every scene, starting at the first frame that shows it:
+// checked against the frames' own colours. A span that starts inside a
+// scene opens with that scene's chapter.
+TEST_F(Capture, ChaptersStartAtTheFirstFrameOfEachScene) {
+    WriteToneMp3(dir + "/music/velt2002.mp3", 2.0f);
+    options.fps = {2, 1};
+    options.pngDir = dir + "/frames";
+    options.videoPath = dir + "/show.mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+    const std::string chapters = Probe("-show_chapters", options.videoPath);
+    const char* const titles[] = {"Opening titles", "Mirrored object", "Light swirl",
+                                  "Level flythrough"};
+    std::vector<int> starts;
+    for (size_t at = chapters.find("start_time="); at != std::string::npos;
+         at = chapters.find("start_time=", at + 1)) {
+        starts.push_back(static_cast<int>(std::lround(std::stod(chapters.substr(at + 11)) * 2)));
+    }
+    ASSERT_EQ(starts.size(), 4u) << chapters;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_NE(chapters.find(std::string("TAG:title=") + titles[row]), std::string::npos)
+            << chapters;
+        if (row > 0) {
+            EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(starts[row])), RowColour(row))
+                << titles[row];
+            EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(starts[row] - 1)),
+                      RowColour(row - 1))
+                << titles[row];
+        }
+    }
+    EXPECT_EQ(starts[0], 0);
+
+    options.pngDir.clear();
+    options.from = 30.0;
+    options.to = 60.0;
+    options.videoPath = dir + "/span.mkv";
+    ASSERT_EQ(RunCapture(options), 0);
+    const std::string span = Probe("-show_chapters", options.videoPath);
+    char lightSwirl[32];
+    std::snprintf(lightSwirl, sizeof lightSwirl, "%.6f", starts[2] / 2.0 - 30.0);
+    // The span opens inside the object's scene and ends inside the swirl's.
+    EXPECT_EQ(span.find("start_time=0.000000"), span.find("start_time="));
+    EXPECT_NE(span.find(std::string("end_time=") + lightSwirl + "\nTAG:title=Mirrored object"),
+              std::string::npos)
+        << span;
+    EXPECT_NE(span.find("end_time=30.000000\nTAG:title=Light swirl"), std::string::npos) << span;
+}
+
+// Matroska and MP4 alike: two runs with the same options give the same
+// bytes (no date, no random id), and the tags read back.
+TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
+    WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
+    options.fps = {10, 1};
+    options.from = 22.5;
+    options.to = 23.5;
+    for (const char* kind : {".mkv", ".mp4"}) {
+        options.videoPath = dir + "/first" + kind;
+        ASSERT_EQ(RunCapture(options), 0) << kind;
+        options.videoPath = dir + "/second" + kind;
+        ASSERT_EQ(RunCapture(options), 0) << kind;
+        EXPECT_EQ(ReadFileBytes(dir + "/first" + kind), ReadFileBytes(options.videoPath)) << kind;
+        const std::string tags = Probe("-show_entries format_tags", options.videoPath);
+        EXPECT_NE(tags.find("title=Tessaline"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("options: --fps 10 --from 22.5 --to 23.5 --height 480 --colour 16"),
+                  std::string::npos)
+            << tags;
+        EXPECT_NE(tags.find("data SHA-256: " + MusicOnlyDigest(dir)), std::string::npos) << tags;
+    }
 }
 
 TEST_F(Capture, APictureThatCannotBeWrittenFailsTheCaptureWithItsName) {
@@ -519,7 +725,7 @@ TEST(FrameWriter, AWriterLeftUnfinishedStopsItsThread) {
         FrameWriter writer;
         StartFrameWriter(&writer, layout, nullptr, 60);
         for (int frame = 0; frame < 40; ++frame) {
-            QueueFrame(&writer, picture.data(), dir + "/" + FrameName(frame), false);
+            QueueFrame(&writer, picture.data(), dir + "/" + FrameName(frame), "", false);
         }
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -581,15 +787,29 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
             << arguments[0];
         EXPECT_FALSE(error.empty());
     }
-    std::vector<const char*> argv = {
-        "tessaline-capture", "--fps", "30",      "--from", "1.5",     "--to",  "2", "--png", "out",
-        "--video",           "a.mp4", "--scale", "3",      "--quiet", "--crf", "23"};
+    std::vector<const char*> argv = {"tessaline-capture",
+                                     "--fps",
+                                     "30000/1001",
+                                     "--from",
+                                     "1.5",
+                                     "--to",
+                                     "2",
+                                     "--png",
+                                     "out",
+                                     "--video",
+                                     "a.mp4",
+                                     "--scale",
+                                     "3",
+                                     "--quiet",
+                                     "--crf",
+                                     "23"};
     CaptureOptions options;
     std::string error;
     ASSERT_EQ(ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), &options, &error),
               ParseResult::Run)
         << error;
-    EXPECT_EQ(options.fps, 30);
+    EXPECT_EQ(options.fps.frames, 30000);
+    EXPECT_EQ(options.fps.seconds, 1001);
     EXPECT_EQ(options.from, 1.5);
     EXPECT_EQ(options.to, 2.0);
     EXPECT_EQ(options.scale, 3);
@@ -666,6 +886,25 @@ TEST(Bench, ReportsEveryFieldForAllScenesOrOne) {
     ASSERT_TRUE(MeasureShow(options, std::chrono::steady_clock::now(), &one));
     ASSERT_EQ(one.scenes.size(), 1u);
     EXPECT_EQ(one.scenes[0].name, "swirl");
+
+    // --fps: frames at the rate's steps, no more than the scene lasts (a
+    // 24 s row at 2 frames a second holds 47 framed passes: 10 to warm up, 37
+    // measured of the 40 asked).
+    const char* argv[] = {"tessaline-bench", "--fps", "60000/1001"};
+    std::string error;
+    ASSERT_EQ(ParseBenchOptions(3, argv, &options, &error), ParseResult::Run) << error;
+    EXPECT_TRUE(options.fpsGiven);
+    BenchReport paced;
+    ASSERT_TRUE(MeasureShow(options, std::chrono::steady_clock::now(), &paced));
+    ASSERT_EQ(paced.scenes.size(), 1u);
+    EXPECT_FLOAT_EQ(paced.scenes[0].sceneTimeStep, 1001.0f / 60000.0f);
+    EXPECT_EQ(paced.scenes[0].stats.frames, 5);
+    options.fps = FrameRate{2, 1};
+    options.frames = 40;
+    BenchReport slow;
+    ASSERT_TRUE(MeasureShow(options, std::chrono::steady_clock::now(), &slow));
+    ASSERT_EQ(slow.scenes.size(), 1u);
+    EXPECT_EQ(slow.scenes[0].stats.frames, 37);
     SetSceneTableFiller(nullptr);
 }
 
@@ -748,6 +987,8 @@ TEST(Bench, LevelOptionsAreCheckedTogether) {
         {{"--level", "a.bsp", "--eye", "1,x,3"}, "bad value for --eye"},
         {{"--level", ""}, "bad value for --level"},
         {{"--level"}, "--level needs a value"},
+        {{"--level", "a.bsp", "--fps", "30"}, "--level and --fps exclude each other"},
+        {{"--fps", "30/0"}, "bad value for --fps"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"tessaline-bench"};

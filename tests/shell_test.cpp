@@ -8,10 +8,12 @@
 #include "shell/display.h"
 #include "shell/display_choice.h"
 #include "shell/fatal.h"
+#include "shell/frame_rate.h"
 #include "shell/option_table.h"
 #include "shell/picture_options.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
+#include "shell/sha256.h"
 #include "shell/word_list.h"
 #include "support/files.h"
 #include "support/scene_fixtures.h"
@@ -1060,3 +1062,130 @@ TEST(Loop, AnAudioOffsetMovesTheClockAgainstTheMusic) {
 }
 
 } // namespace
+
+TEST(FrameRate, ReadsWholeAndFractionalRatesStrictly) {
+    struct Case {
+        const char* text;
+        bool good;
+        int64_t frames;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {"60", true, 60, 1},
+        {"60000/1001", true, 60000, 1001},
+        {"30000/1001", true, 30000, 1001},
+        {"24000/1001", true, 24000, 1001},
+        {"25", true, 25, 1},
+        {"1", true, 1, 1},
+        {"1000", true, 1000, 1},
+        {"1000000/1000", true, 1000000, 1000},
+        {"50/2", true, 50, 2}, // kept as written
+        {"1001/1001", true, 1001, 1001},
+        {"0", false, 0, 0},
+        {"1001", false, 0, 0},     // over 1000 a second
+        {"999/1000", false, 0, 0}, // under 1 a second
+        {"60/0", false, 0, 0},
+        {"0/1", false, 0, 0},
+        {"060", false, 0, 0},
+        {"+60", false, 0, 0},
+        {"-60", false, 0, 0},
+        {" 60", false, 0, 0},
+        {"60 ", false, 0, 0},
+        {"60/", false, 0, 0},
+        {"/60", false, 0, 0},
+        {"60//1", false, 0, 0},
+        {"60/1/1", false, 0, 0},
+        {"59.94", false, 0, 0},
+        {"2000000/2000", false, 0, 0}, // parts at most a million
+        {"99999999999999999999", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FrameRate rate{7, 7};
+        EXPECT_EQ(ReadFrameRate(c.text, &rate), c.good) << c.text;
+        if (c.good) {
+            EXPECT_EQ(rate.frames, c.frames) << c.text;
+            EXPECT_EQ(rate.seconds, c.seconds) << c.text;
+        } else {
+            EXPECT_EQ(rate.frames, 7) << c.text; // untouched
+        }
+    }
+    EXPECT_EQ(FormatFrameRate({60, 1}), "60");
+    EXPECT_EQ(FormatFrameRate({60000, 1001}), "60000/1001");
+}
+
+// Frame n is the show at n D / N seconds exactly, however far into the run.
+TEST(FrameRate, FramesTimesAndSamplesAreExact) {
+    const FrameRate ntsc{60000, 1001};
+    struct TimeCase {
+        double seconds;
+        FrameRate rate;
+        int64_t frame;
+    };
+    const TimeCase times[] = {
+        {0.1, {30, 1}, 3},        // lands on a frame: not the next one
+        {0.1001, {30, 1}, 4},     // just after it
+        {0.0, ntsc, 0},           // the first frame
+        {20.0, ntsc, 1199},       // 1198 is 19.9867 s, 1199 is 20.0033 s
+        {125.508716, ntsc, 7523}, // 7523 * 1001 / 60000 = 125.5087166..
+        {125.508717, ntsc, 7524},
+        {22.5, {10, 1}, 225},           // as the fixtures ask
+        {1.0, {24000, 1001}, 24},       // 24 is 1.001 s
+        {86400.0, {1000, 1}, 86400000}, // a day at the top rate
+    };
+    for (const TimeCase& c : times) {
+        EXPECT_EQ(FrameAtOrAfter(c.seconds, c.rate), c.frame)
+            << c.seconds << " s at " << FormatFrameRate(c.rate);
+    }
+    // 7523 frames at 59.94: exactly 7530523 / 60000 s, no drift.
+    EXPECT_EQ(FormatFrameTime(7523, ntsc), "125.508717 s (7530523/60000 s)");
+    EXPECT_EQ(FormatFrameTime(1200, ntsc), "20.020000 s");
+    EXPECT_EQ(FormatFrameTime(3, {30, 1}), "0.100000 s");
+    EXPECT_EQ(FormatFrameTime(1, {3, 1}), "0.333333 s (1/3 s)");
+    EXPECT_DOUBLE_EQ(FrameSeconds(7523, ntsc), 7530523.0 / 60000.0);
+    // Samples at 44,100 Hz: the first at or after the frame's time.
+    EXPECT_EQ(FrameSample(1200, ntsc), 882882);  // 20.02 s exactly
+    EXPECT_EQ(FrameSample(7523, ntsc), 5534935); // ceil(5534934.405)
+    EXPECT_EQ(FrameSample(1, {60, 1}), 735);     // exactly 735
+    EXPECT_EQ(FrameSample(1, ntsc), 736);        // ceil(735.735)
+    // A span's samples are its end's less its start's: spans that meet
+    // share none and lose none.
+    EXPECT_EQ(FrameSample(1799, ntsc) - FrameSample(1200, ntsc),
+              (FrameSample(1799, ntsc) - FrameSample(1500, ntsc)) +
+                  (FrameSample(1500, ntsc) - FrameSample(1200, ntsc)));
+}
+
+// The test vectors of FIPS 180-2's examples and the NIST set, around the
+// block's edges: 55 bytes still take the length in their block, 56 do not,
+// 64 fill one exactly; and a long message fed in odd pieces.
+TEST(Sha256, MatchesTheStandardTestVectors) {
+    struct Case {
+        std::string message;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", // 56 bytes
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqr"
+         "lmnopqrsmnopqrstnopqrstu", // 112 bytes: two blocks and padding
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HashText(c.message), c.digest) << c.message.size() << " bytes";
+    }
+    // A million 'a's, fed in pieces of 7 that straddle every block's edge.
+    Sha256 hash;
+    StartSha256(&hash);
+    const std::string piece(7, 'a');
+    for (int i = 0; i < 1000000 / 7; ++i) {
+        AddSha256(&hash, piece.data(), piece.size());
+    }
+    AddSha256(&hash, piece.data(), 1000000 % 7);
+    EXPECT_EQ(FinishSha256(&hash),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}

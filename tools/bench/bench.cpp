@@ -10,6 +10,7 @@
 #include "tools/bench/level_bench.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -71,13 +72,14 @@ FrameStats MeasureFloor(int32_t frames) {
 // Warm-up and measured frames of draw, each one step of SceneTime after the
 // one before; level frames are sampled when level is set. Stops early when
 // the scene ends the show itself.
-void MeasureFrames(SceneCost* cost, int32_t frames, bool level, void (*draw)(float)) {
-    int32_t passes = BenchWarmupFrames + frames;
+void MeasureFrames(SceneCost* cost, int32_t frames, bool level, void (*draw)(float),
+                   int64_t maxPasses = INT64_MAX) {
+    const int64_t passes = std::min<int64_t>(BenchWarmupFrames + frames, maxPasses);
     SceneTime = 0.0f;
     QuitRequested = 0;
     std::vector<double> costs;
     BeginLevelSampling();
-    for (int32_t i = 0; i < passes && !QuitRequested; ++i) {
+    for (int64_t i = 0; i < passes && !QuitRequested; ++i) {
         SceneTime = cost->sceneTimeStep * static_cast<float>(i + 1);
         double ms = TimeFrame([&] { draw(cost->sceneTimeStep); });
         if (i >= BenchWarmupFrames) {
@@ -94,17 +96,24 @@ void MeasureFrames(SceneCost* cost, int32_t frames, bool level, void (*draw)(flo
     }
 }
 
-// Frames row from its start, spread evenly over the row's duration.
-SceneCost MeasureScene(int32_t row, int32_t frames, bool started) {
+// Frames row from its start, spread evenly over the row's duration, or at
+// rate's steps (frames a row's duration holds at most) when one is given.
+SceneCost MeasureScene(int32_t row, int32_t frames, bool started, const FrameRate* rate) {
     const SceneEntry& entry = SceneTable[row];
     SceneCost cost;
     cost.row = row;
     cost.name = SceneNames[row];
     cost.sceneTimeStep = entry.duration / static_cast<float>(BenchWarmupFrames + frames + 1);
+    int64_t maxPasses = INT64_MAX;
+    if (rate != nullptr) {
+        const double step = static_cast<double>(rate->seconds) / static_cast<double>(rate->frames);
+        cost.sceneTimeStep = static_cast<float>(step);
+        maxPasses = PassesBelow(entry.duration, step);
+    }
     if (!started) {
         entry.start();
     }
-    MeasureFrames(&cost, frames, IsLevelSceneRow(row), entry.frame);
+    MeasureFrames(&cost, frames, IsLevelSceneRow(row), entry.frame, maxPasses);
     if (entry.end != nullptr) {
         entry.end();
     }
@@ -266,7 +275,10 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
     startup.musicMs = MillisecondsSince(start);
     QuitRequested = 0;
     // The show's first frame comes one pass of a 60 Hz loop after the start.
-    const float firstFrameTime = 1.0f / 60.0f;
+    const float firstFrameTime = options.fpsGiven
+                                     ? static_cast<float>(static_cast<double>(options.fps.seconds) /
+                                                          static_cast<double>(options.fps.frames))
+                                     : 1.0f / 60.0f;
     SceneTime = firstFrameTime;
     startup.firstFrameMs = TimeFrame([&] { SceneTable[0].frame(firstFrameTime); });
     startup.totalMs = MillisecondsSince(processStart);
@@ -285,7 +297,8 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
             }
             continue;
         }
-        report->scenes.push_back(MeasureScene(row, options.frames, row == 0 && firstStarted));
+        report->scenes.push_back(MeasureScene(row, options.frames, row == 0 && firstStarted,
+                                              options.fpsGiven ? &options.fps : nullptr));
     }
 
     ShutdownDisplay();

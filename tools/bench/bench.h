@@ -10,6 +10,7 @@
 // the two Format functions turn it into text.
 #pragma once
 
+#include "shell/frame_rate.h"
 #include "shell/picture_options.h"
 #include "shell/sequencer.h"
 
@@ -29,6 +30,10 @@ struct BenchOptions {
     bool eyeGiven = false;  // with levelFile: eye is the camera's position
     float eye[3] = {};      // level units; otherwise outside the level
     PictureOptions picture; // the picture's height and colour
+    // --fps: each scene framed at steps of 1 / fps seconds from its start, as
+    // the show plays at that rate; otherwise spread over the scene.
+    FrameRate fps;
+    bool fpsGiven = false;
 };
 
 // Frames excluded from each measurement: the software renderer compiles

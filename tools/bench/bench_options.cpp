@@ -59,6 +59,18 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
     add(row);
 
     row = Option{};
+    row.name = "--fps";
+    row.value = "N[/D]";
+    row.form = OptionForm::Rate;
+    row.help = "frame each scene at steps of 1 / fps seconds from its start, as the show "
+               "plays at that rate (N, or N/D such as 60000/1001), at most the frames the "
+               "scene lasts";
+    row.defaultText = "the frames spread evenly over each scene";
+    row.target = &options->fps;
+    row.excludes = "--level";
+    add(row);
+
+    row = Option{};
     row.name = "--json";
     row.help = "print one JSON object instead of the table";
     row.target = &options->json;
@@ -71,7 +83,7 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
     row.help = "measure the level in FILE from a fixed camera instead of the show (palette "
                "bsp/palette.lmp from the data folder)";
     row.target = &options->levelFile;
-    row.excludes = "--scene";
+    row.excludes = "--scene --fps";
     add(row);
 
     row = Option{};
@@ -95,5 +107,6 @@ ParseResult ParseBenchOptions(int argc, const char* const* argv, BenchOptions* o
     const ParseResult result = ParseOptions(table, argc, argv, &parsed);
     *error = parsed.error;
     options->eyeGiven = OptionGiven(parsed, "--eye");
+    options->fpsGiven = OptionGiven(parsed, "--fps");
     return result;
 }

@@ -7,18 +7,21 @@
 // the video encoder's pipe) runs on the frame writer's thread.
 #include "tools/capture/capture.h"
 
+#include "platform/data_file.h"
 #include "platform/gl.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
 #include "scenes/level_scene.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
+#include "shell/frame_rate.h"
 #include "shell/picture_options.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/output_files.h"
 #include "tools/capture/picture_reader.h"
+#include "tools/capture/recording_notes.h"
 #include "tools/capture/video_encoder.h"
 
 #include <algorithm>
@@ -58,6 +61,11 @@ struct Capture {
     PictureReader reader; // hands the writer its pictures
     bool failed = false;
     std::string error;
+    // What made the recording, taken once loading has ended; the data files
+    // the digest covers.
+    RecordingNotes notes;
+    bool notesTaken = false;
+    std::vector<std::string> dataFiles;
     int64_t showFrames = 0;     // the frames a whole run plays
     int64_t expectedFrames = 0; // the frames this run plays
     std::chrono::steady_clock::time_point startedAt;
@@ -72,11 +80,16 @@ struct Capture {
 };
 
 // Counter readings so far: one when the clock starts, then one per pass of
-// the loop that runs a sequencer step. Pass k shows the show at k / fps.
+// the loop that runs a sequencer step. At N/D frames a second the counter
+// runs at N ticks a second and moves D ticks a pass, so pass k reads k D
+// ticks: the show at exactly k D / N seconds.
 int64_t CaptureTicks;
 int64_t CaptureTicksPerSecond;
+int64_t CaptureTicksPerPass;
 // The capture in progress, for the fatal-error hook.
 Capture* ActiveCapture;
+
+void TakeNotesOnce(Capture* capture);
 
 int64_t ReadCaptureCounter() {
     // An interruption ends the show's loop at its next pass.
@@ -87,18 +100,14 @@ int64_t ReadCaptureCounter() {
         // The clock starts after loading: a span from frame 0 is timed from
         // here.
         ActiveCapture->spanStartedAt = std::chrono::steady_clock::now();
+        // Every scene has loaded: the data the show reads is all read.
+        TakeNotesOnce(ActiveCapture);
     }
-    return ++CaptureTicks;
+    return ++CaptureTicks * CaptureTicksPerPass;
 }
 
 int64_t ReadCaptureFrequency() {
     return CaptureTicksPerSecond;
-}
-
-// The first frame at or after seconds. The small allowance keeps decimal
-// times that land on a frame (0.1 s at 30 fps) from rounding to the next.
-int64_t FrameAtOrAfter(double seconds, int32_t fps) {
-    return static_cast<int64_t>(std::ceil(seconds * fps - 1e-6));
 }
 
 void Fail(Capture* capture, const std::string& reason) {
@@ -107,6 +116,23 @@ void Fail(Capture* capture, const std::string& reason) {
         capture->error = reason;
     }
     QuitRequested = 1;
+}
+
+// Notes what makes the recording, once, when the show has loaded (its clock
+// starts) or at the first picture if that came first: the data files read so
+// far and their digest. Only a run that writes anything takes the digest.
+void TakeNotesOnce(Capture* capture) {
+    if (capture->notesTaken || !capture->readPictures) {
+        return;
+    }
+    capture->notesTaken = true;
+    capture->notes.software = CaptureSoftware();
+    capture->notes.options = CanonicalCaptureOptions(*capture->options);
+    capture->dataFiles = DataFilesRead();
+    std::string reason;
+    if (!DigestDataFiles(capture->dataFiles, &capture->notes.dataDigest, &reason)) {
+        Fail(capture, reason);
+    }
 }
 
 std::string FrameNumberName(int64_t frame) {
@@ -120,6 +146,10 @@ std::string FrameNumberName(int64_t frame) {
 // size, so a size the driver refuses allocates nothing here.
 void StartWritingOnce(Capture* capture) {
     if (capture->readPictures && !capture->writing) {
+        TakeNotesOnce(capture);
+        capture->writer.pngNotes = {{"Software", capture->notes.software},
+                                    {"Options", capture->notes.options},
+                                    {"Data SHA-256", capture->notes.dataDigest}};
         StartFrameWriter(&capture->writer, capture->layout, &capture->video,
                          capture->options->writeTimeout);
         // Frame 0 precedes every pass: the picture as the context made it.
@@ -145,15 +175,16 @@ bool StartVideoOnce(Capture* capture) {
     return true;
 }
 
-// Hands the current picture to the writer as PNG file name (empty: none)
-// and/or a video frame.
-void WriteFrame(Capture* capture, const std::string& pngName, bool toVideo) {
+// Hands the current picture, frame's, to the writer as PNG file name (empty:
+// none) and/or a video frame.
+void WriteFrame(Capture* capture, int64_t frame, const std::string& pngName, bool toVideo) {
     StartWritingOnce(capture);
     if (toVideo && !StartVideoOnce(capture)) {
         return;
     }
     std::string pngPath = pngName.empty() ? "" : (fs::path(capture->pngDir) / pngName).string();
-    HandOverFrame(&capture->reader, pngPath, toVideo);
+    HandOverFrame(&capture->reader, pngPath, FormatFrameTime(frame, capture->options->fps),
+                  toVideo);
     ++capture->written;
 }
 
@@ -161,8 +192,9 @@ void WriteFrame(Capture* capture, const std::string& pngName, bool toVideo) {
 // table is filled: frame 0, then one per pass. Each row frames while its
 // clock is below its duration and spends one more pass changing scene; the
 // level row ends the show itself after its switch-off.
-int64_t ShowFrames(int32_t fps) {
-    double frameTime = 1.0 / fps;
+int64_t ShowFrames(FrameRate rate) {
+    // The clock's reading for one pass, as the sequencer computes it.
+    const double frameTime = static_cast<double>(rate.seconds) / static_cast<double>(rate.frames);
     int64_t passes = 0;
     for (int32_t row = 0; row < SceneCount; ++row) {
         if (SceneTable[row].frame == LevelSceneFrame) {
@@ -171,6 +203,51 @@ int64_t ShowFrames(int32_t fps) {
         passes += PassesBelow(SceneTable[row].duration, frameTime) + 1;
     }
     return passes; // the last change pass draws nothing and is no frame
+}
+
+// The show's chapters over all its frames: where each row of the scene table
+// first shows (a row's first pass follows the pass that changed scene; the
+// first row's chapter starts with frame 0), and inside the level's row where
+// its cubes and its switch-off begin, by the scene's own clock.
+std::vector<VideoChapter> ShowChapters(FrameRate rate) {
+    static const char* const titles[SceneCount] = {"Opening titles", "Mirrored object",
+                                                   "Light swirl", "Level flythrough"};
+    const double frameTime = static_cast<double>(rate.seconds) / static_cast<double>(rate.frames);
+    std::vector<VideoChapter> chapters;
+    int64_t passes = 0; // passes before the row's first
+    for (int32_t row = 0; row < SceneCount; ++row) {
+        const int64_t first = passes + 1;
+        chapters.push_back({row == 0 ? 0 : first, titles[row]});
+        if (SceneTable[row].frame == LevelSceneFrame) {
+            // The row's k-th pass (from 1) is frame first + k - 1 and shows
+            // the cubes once its clock reaches LevelCubesStart: k is one more
+            // than the passes below it.
+            chapters.push_back({first + PassesBelow(LevelCubesStart, frameTime), "Feedback cubes"});
+            chapters.push_back({first + PassesBelow(LevelSwitchOffStart, frameTime), "Switch-off"});
+            break;
+        }
+        passes += PassesBelow(SceneTable[row].duration, frameTime) + 1;
+    }
+    return chapters;
+}
+
+// The chapters of frames firstFrame to firstFrame + frames - 1, counted from
+// the first: it begins with the scene that shows at firstFrame.
+std::vector<VideoChapter> SpanChapters(const std::vector<VideoChapter>& show, int64_t firstFrame,
+                                       int64_t frames) {
+    std::vector<VideoChapter> span;
+    for (const VideoChapter& chapter : show) {
+        const int64_t frame = std::max<int64_t>(0, chapter.frame - firstFrame);
+        if (frame >= frames) {
+            break;
+        }
+        if (!span.empty() && span.back().frame == frame) {
+            span.back().title = chapter.title; // the earlier one shows no frame here
+        } else {
+            span.push_back({frame, chapter.title});
+        }
+    }
+    return span;
 }
 
 // The frames to play: up to --to, or to the show's end.
@@ -230,11 +307,11 @@ void EmitFrame(Capture* capture) {
     if (!options.at.empty()) {
         for (const AtFrame& at : capture->atFrames) {
             if (at.frame == frame) {
-                WriteFrame(capture, at.name, false);
+                WriteFrame(capture, frame, at.name, false);
             }
         }
     } else if (frame >= capture->firstFrame && frame < capture->endFrame && capture->readPictures) {
-        WriteFrame(capture, capture->pngDir.empty() ? "" : FrameNumberName(frame),
+        WriteFrame(capture, frame, capture->pngDir.empty() ? "" : FrameNumberName(frame),
                    !capture->videoPath.empty());
     }
     if (capture->readPictures && FrameWriterStopped(&capture->writer)) {
@@ -342,7 +419,7 @@ std::string FormatSeconds(double seconds) {
 // Refuses, before anything plays, what the run could only find out later:
 // a time past the show's end. False with a message.
 bool CheckTimes(Capture* capture, const CaptureOptions& options) {
-    const double showEnd = static_cast<double>(capture->showFrames) / options.fps;
+    const double showEnd = FrameSeconds(capture->showFrames, options.fps);
     const std::string end = FormatSeconds(showEnd) + " s";
     std::string problem;
     for (const AtFrame& at : capture->atFrames) {
@@ -538,7 +615,10 @@ int RunCapture(const CaptureOptions& options) {
     ScenePosition = 0;
     SceneTime = 0.0f;
     CaptureTicks = 0;
-    CaptureTicksPerSecond = options.fps;
+    CaptureTicksPerSecond = options.fps.frames;
+    CaptureTicksPerPass = options.fps.seconds;
+    // The files read from here on are the show's: the digest names them.
+    ForgetDataFilesRead();
     ActiveCapture = &capture;
     SetCounterSource(ReadCaptureCounter, ReadCaptureFrequency);
     SetPresentHook(PresentFrame, &capture);
@@ -568,6 +648,12 @@ int RunCapture(const CaptureOptions& options) {
     if (options.progress) {
         ShowProgress(&capture, true);
     }
+    if (capture.notesTaken && DataFilesRead() != capture.dataFiles) {
+        // The digest was taken when the show had loaded; a file read later
+        // would be missing from it.
+        Fail(&capture, "the show read a data file after its first frame, which the "
+                       "recording's data digest does not cover");
+    }
     if (capture.reader.failed) {
         Fail(&capture, "can't read a picture back from the driver");
     }
@@ -582,8 +668,15 @@ int RunCapture(const CaptureOptions& options) {
         if (capture.failed) {
             AbandonVideo(&capture.video);
         } else {
-            double musicStart = static_cast<double>(capture.firstFrame) / options.fps;
-            if (!FinishVideo(&capture.video, musicPath, musicStart, &reason)) {
+            VideoNotes notes;
+            notes.tags = {{"title", "Tessaline"},
+                          {"comment", DescribeRecording(capture.notes)},
+                          {"software", capture.notes.software},
+                          {"options", capture.notes.options},
+                          {"data_sha256", capture.notes.dataDigest}};
+            notes.chapters =
+                SpanChapters(ShowChapters(options.fps), capture.firstFrame, capture.video.frames);
+            if (!FinishVideo(&capture.video, musicPath, capture.firstFrame, notes, &reason)) {
                 if (InterruptSignal() != 0) {
                     return EndInterruptedCapture(&capture);
                 }
@@ -594,7 +687,7 @@ int RunCapture(const CaptureOptions& options) {
     if (options.progress && !capture.failed) {
         ShowSpanTime(capture);
     }
-    double showEnd = static_cast<double>(capture.nextFrame) / options.fps;
+    double showEnd = FrameSeconds(capture.nextFrame, options.fps);
     for (const AtFrame& at : capture.atFrames) {
         if (at.frame >= capture.nextFrame) {
             Fail(&capture, "no frame at " + at.name.substr(0, at.name.size() - 4) +

@@ -1,12 +1,15 @@
 // Playing the show on a virtual clock and keeping its frames.
 //
 // RunCapture drives the show's own loop (RunDemo) with a counter that moves
-// exactly 1 / fps seconds per pass and a present hook that reads each
-// finished picture. Frame n is the show at n / fps seconds: frame 0 is the
-// picture before the first pass, and a pass that changes scene (drawing
-// nothing) repeats the last picture, so every frame keeps its time. While it
-// runs, the counter, the present hook and the fatal-error hook are the
-// capture's; all three are put back when it returns.
+// exactly D / N seconds per pass at a frame rate of N/D, and a present hook
+// that reads each finished picture. Frame n is the show at exactly n D / N
+// seconds: frame 0 is the picture before the first pass, and a pass that
+// changes scene (drawing nothing) repeats the last picture, so every frame
+// keeps its time. Every PNG and video names what made it (recording_notes.h);
+// the data files are all read before the first frame, and the digest is
+// taken then. While it runs, the counter, the present hook and the
+// fatal-error hook are the capture's; all three are put back when it
+// returns.
 #pragma once
 
 #include "tools/capture/capture_options.h"

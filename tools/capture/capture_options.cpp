@@ -49,12 +49,10 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
 
     row = Option{};
     row.name = "--fps";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "frames per second of show time";
-    row.low = 1;
-    row.high = 1000;
-    row.unit = "frames a second";
+    row.value = "N[/D]";
+    row.form = OptionForm::Rate;
+    row.help = "frames per second of show time, 1 to 1000: N, or N/D for a rate such as "
+               "59.94 (60000/1001), stored exactly";
     row.target = &options->fps;
     add(row);
 

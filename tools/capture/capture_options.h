@@ -3,9 +3,10 @@
 //
 // Parsing owns nothing beyond the record it fills. Times are seconds of show
 // time (the clock that starts with the first frame); a frame n shows the
-// moment n / fps.
+// moment n * D / N at a rate of N / D frames a second.
 #pragma once
 
+#include "shell/frame_rate.h"
 #include "shell/picture_options.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <vector>
 
 struct CaptureOptions {
-    int32_t fps = 60;
+    FrameRate fps;             // 60 frames a second unless asked
     double from = 0.0;         // seconds; frames before it are drawn but not written
     double to = -1.0;          // seconds, exclusive; negative: until the show ends
     std::string dataDir;       // empty: the working directory

@@ -29,13 +29,18 @@ bool WorkerStalled(const FrameWriter& writer) {
 
 // Writes a PNG under a part name and gives it its own when whole. Empty, or
 // the reason it failed.
-std::string WritePngFrame(const std::string& path, const FrameWriter& writer) {
+std::string WritePngFrame(const std::string& path, const std::string& showTime,
+                          const FrameWriter& writer) {
     const std::string part = MakePartFile(path, "");
     if (part.empty()) {
         return "can't write " + path + ": " + std::strerror(errno);
     }
-    if (!WritePngRgb(part, writer.frame.data(), writer.layout.frameWidth,
-                     writer.layout.frameHeight)) {
+    std::vector<PngText> notes = writer.pngNotes;
+    if (!showTime.empty()) {
+        notes.push_back({"Show time", showTime});
+    }
+    if (!WritePngRgb(part, writer.frame.data(), writer.layout.frameWidth, writer.layout.frameHeight,
+                     notes)) {
         const int error = errno;
         RemoveMadeFile(part);
         return "can't write " + path + ": " + std::strerror(error);
@@ -70,7 +75,7 @@ void WriteJobs(FrameWriter* writer) {
             FinishPicture(writer->layout, job.picture.data(), writer->frame.data());
         }
         if (!skip && !job.pngPath.empty()) {
-            pngFailure = WritePngFrame(job.pngPath, *writer);
+            pngFailure = WritePngFrame(job.pngPath, job.showTime, *writer);
         }
         if (!skip && pngFailure.empty() && job.toVideo) {
             videoFailed = !WriteVideoFrame(writer->video, writer->frame.data());
@@ -143,7 +148,7 @@ void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEnc
 }
 
 void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& pngPath,
-                bool toVideo) {
+                const std::string& showTime, bool toVideo) {
     const size_t bytes = DrawnPictureBytes(writer->layout);
     std::unique_lock<std::mutex> guard(writer->lock);
     if (writer->free.empty() && writer->buffers < FrameWriterDepth) {
@@ -172,6 +177,7 @@ void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& 
     guard.unlock();
     std::copy_n(picture, bytes, job.picture.data());
     job.pngPath = pngPath;
+    job.showTime = showTime;
     job.toVideo = toVideo;
     guard.lock();
     writer->waiting.push_back(std::move(job));

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "tools/capture/picture_layout.h"
+#include "tools/capture/png_file.h"
 #include "tools/capture/video_encoder.h"
 
 #include <chrono>
@@ -34,13 +35,15 @@ constexpr int FrameWriterDepth = 4;
 struct FrameJob {
     std::vector<uint8_t> picture; // as read back (the layout's pixels)
     std::string pngPath;          // empty: no PNG file
+    std::string showTime;         // the frame's show time, noted in its PNG
     bool toVideo = false;
 };
 
 struct FrameWriter {
     PictureLayout layout;
-    std::vector<uint8_t> frame;                 // the worker's: the frame being written
-    VideoEncoder* video = nullptr;              // the caller's; used by the worker alone
+    std::vector<uint8_t> frame;    // the worker's: the frame being written
+    VideoEncoder* video = nullptr; // the caller's; used by the worker alone
+    std::vector<PngText> pngNotes; // every PNG's notes but its show time; set before the first job
     int32_t writeTimeout = DefaultWriteTimeout; // seconds a job may take
     std::thread worker;
     std::mutex lock;
@@ -69,11 +72,12 @@ void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEnc
                       int32_t writeTimeout);
 
 // Queues one picture as read back (caller's memory, copied) to be written as a PNG at
-// pngPath (empty: none) and/or into the video. Waits while every buffer is
+// pngPath (empty: none; its "Show time" note showTime, none when empty)
+// and/or into the video. Waits while every buffer is
 // in use; gives the picture up (failing the writer) when no job ends within
 // the write timeout, and once an interruption is caught.
 void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& pngPath,
-                bool toVideo);
+                const std::string& showTime, bool toVideo);
 
 // True once a write has failed or the video encoder stopped taking pictures;
 // the drawing thread polls it to stop early.

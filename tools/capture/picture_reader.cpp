@@ -57,7 +57,7 @@ static void HandOverWaiting(PictureReader* reader, int64_t last) {
         while (!reader->waiting.empty() && reader->waiting.front().read == read) {
             const WaitingFrame& frame = reader->waiting.front();
             if (picture != nullptr) {
-                QueueFrame(reader->writer, picture, frame.pngPath, frame.toVideo);
+                QueueFrame(reader->writer, picture, frame.pngPath, frame.showTime, frame.toVideo);
             } else {
                 reader->failed = true;
             }
@@ -139,12 +139,13 @@ void ReadPictureBack(PictureReader* reader) {
     ++reader->reads;
 }
 
-void HandOverFrame(PictureReader* reader, const std::string& pngPath, bool toVideo) {
+void HandOverFrame(PictureReader* reader, const std::string& pngPath, const std::string& showTime,
+                   bool toVideo) {
     if (reader->buffered) {
-        reader->waiting.push_back({reader->reads - 1, pngPath, toVideo});
+        reader->waiting.push_back({reader->reads - 1, pngPath, showTime, toVideo});
         return;
     }
-    QueueFrame(reader->writer, reader->picture.data(), pngPath, toVideo);
+    QueueFrame(reader->writer, reader->picture.data(), pngPath, showTime, toVideo);
 }
 
 void FinishPictureReader([[maybe_unused]] PictureReader* reader) {

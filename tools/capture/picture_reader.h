@@ -26,6 +26,7 @@ constexpr int PictureReadDepth = 2;
 struct WaitingFrame {
     int64_t read; // which read it shows; -1: the picture before the first
     std::string pngPath;
+    std::string showTime; // noted in the PNG
     bool toVideo = false;
 };
 
@@ -54,8 +55,10 @@ void StartPictureReader(PictureReader* reader, const PictureLayout& layout, Fram
 void ReadPictureBack(PictureReader* reader);
 
 // Hands the frame writer a frame showing the last picture read, as a PNG at
-// pngPath (empty: none) and/or a video frame; buffered, it may wait in the list.
-void HandOverFrame(PictureReader* reader, const std::string& pngPath, bool toVideo);
+// pngPath (empty: none; showTime its "Show time" note) and/or a video frame;
+// buffered, it may wait in the list.
+void HandOverFrame(PictureReader* reader, const std::string& pngPath, const std::string& showTime,
+                   bool toVideo);
 
 // Hands every waiting frame to the writer and deletes the buffers; needs the
 // context. Safe to call twice.

@@ -4,10 +4,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cassert>
 #include <csetjmp>
 #include <cstdio>
 
-bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height) {
+bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height,
+                 const std::vector<PngText>& notes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -36,6 +38,18 @@ bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int hei
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // libpng copies the texts while png_set_text runs.
+    std::vector<png_text> texts(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        assert(!notes[i].key.empty() && notes[i].key.size() < 80);
+        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<char*>(notes[i].key.c_str());
+        texts[i].text = const_cast<char*>(notes[i].value.c_str());
+        texts[i].text_length = notes[i].value.size();
+    }
+    if (!texts.empty()) {
+        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    }
     png_write_info(png, info);
     for (int row = 0; row < height; ++row) {
         png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);

@@ -1,12 +1,23 @@
 // Writing one RGB picture as a PNG file.
 //
-// The file holds only the picture: no time stamp or text chunk, so the same
-// pixels always give the same bytes.
+// The file holds the picture and the text notes it is given (tEXt chunks,
+// before the pixels), never a time stamp: the same pixels and notes always
+// give the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// One tEXt chunk: a keyword of 1 to 79 Latin-1 characters ("Software") and
+// its text (printable ASCII keeps every reader happy).
+struct PngText {
+    std::string key;
+    std::string value;
+};
 
 // Writes width x height RGB bytes (top row first, caller's memory) to path as
-// an 8-bit RGB PNG. False when the file cannot be written.
-bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height);
+// an 8-bit RGB PNG with notes as text chunks. False when the file cannot be
+// written.
+bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height,
+                 const std::vector<PngText>& notes = {});

@@ -5,6 +5,8 @@
 #include "platform/system.h"
 #include "tools/capture/output_files.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,64 @@ static std::string EncoderPath;
 // asking anything, and writing over the part file this run made for it.
 static std::vector<std::string> EncoderArguments() {
     return {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+}
+
+// Bit-exact output: the muxers write no date, no random id and no version of
+// ffmpeg, the encoders no version, so the same input gives the same bytes.
+static const char* const BitExactArguments[] = {"-fflags",   "+bitexact", "-flags:v",
+                                                "+bitexact", "-flags:a",  "+bitexact"};
+
+// A value as ffmetadata keeps it: '=', ';', '#', '\' and line ends escaped
+// by a backslash.
+static std::string EscapeFfmetadata(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// Bytes as base64 (RFC 4648, padded), for a data: address.
+static std::string EncodeBase64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+        // Three bytes make 24 bits, told as four 6-bit digits; a short last
+        // group is padded with '='.
+        uint32_t group = static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 16;
+        if (at + 1 < bytes.size()) {
+            group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+        }
+        if (at + 2 < bytes.size()) {
+            group |= static_cast<uint8_t>(bytes[at + 2]);
+        }
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += at + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        text += at + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+std::string MakeFfmetadata(const VideoNotes& notes, FrameRate rate, int64_t frames) {
+    std::string text = ";FFMETADATA1\n";
+    for (const auto& [key, value] : notes.tags) {
+        text += EscapeFfmetadata(key) + "=" + EscapeFfmetadata(value) + "\n";
+    }
+    // Frame k starts at k * D / N seconds: a time base of D/N counts frames.
+    for (size_t i = 0; i < notes.chapters.size(); ++i) {
+        const VideoChapter& chapter = notes.chapters[i];
+        const int64_t end = i + 1 < notes.chapters.size() ? notes.chapters[i + 1].frame : frames;
+        assert(chapter.frame < end && (i > 0 || chapter.frame == 0));
+        text += "[CHAPTER]\nTIMEBASE=" + std::to_string(rate.seconds) + "/" +
+                std::to_string(rate.frames) + "\nSTART=" + std::to_string(chapter.frame) +
+                "\nEND=" + std::to_string(end) + "\ntitle=" + EscapeFfmetadata(chapter.title) +
+                "\n";
+    }
+    return text;
 }
 
 // Whether path holds at least one byte.
@@ -87,12 +147,12 @@ bool FindVideoEncoder(std::string* error) {
     return false;
 }
 
-bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32_t scale,
+bool StartVideo(VideoEncoder* video, const std::string& path, FrameRate rate, int32_t scale,
                 int32_t crf, int32_t width, int32_t height, std::string* error) {
     video->path = path;
     video->archival = IsArchivalVideoPath(path);
     video->crf = crf;
-    video->fps = fps;
+    video->rate = rate;
     video->scale = scale;
     video->width = width;
     video->height = height;
@@ -111,15 +171,20 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
     // the video playable everywhere; "ultrafast" costs about half of
     // "veryfast" (3.5 against 7.5 ms of processor a frame here), which
     // matters while the software renderer keeps both cores busy, for files
-    // about three times larger at the same quality.
+    // about three times larger at the same quality. A key frame at least
+    // every 2 seconds lets a player or a streaming site start anywhere
+    // soon: floor(2 N / D) frames at most between two.
+    const int64_t keyFrameSpacing = std::max<int64_t>(1, 2 * rate.frames / rate.seconds);
     std::vector<std::string> codec =
         video->archival
             ? std::vector<std::string>{"-c:v",     "ffv1",    "-level", "3",         "-g",
                                        "1",        "-slices", "4",      "-slicecrc", "1",
                                        "-pix_fmt", "bgr0",    "-f",     "matroska"}
             : std::vector<std::string>{
-                  "-c:v",     "libx264", "-preset", "ultrafast", "-crf", std::to_string(crf),
-                  "-pix_fmt", "yuv420p", "-f",      "mp4"};
+                  "-c:v",     "libx264",           "-preset", "ultrafast",
+                  "-crf",     std::to_string(crf), "-g",      std::to_string(keyFrameSpacing),
+                  "-pix_fmt", "yuv420p",           "-f",      "mp4"};
+    codec.insert(codec.end() - 2, std::begin(BitExactArguments), std::end(BitExactArguments));
     // 4:2:0 needs even sides: an odd height (or width) gets one black row
     // (or column) at the bottom (right) in the H.264 video; FFV1 keeps the
     // frame as it is.
@@ -130,7 +195,7 @@ bool StartVideo(VideoEncoder* video, const std::string& path, int32_t fps, int32
     for (const std::string& word :
          {std::string("-f"), std::string("rawvideo"), std::string("-pix_fmt"), std::string("rgb24"),
           std::string("-s"), std::to_string(width) + "x" + std::to_string(height),
-          std::string("-framerate"), std::to_string(fps), std::string("-i"), std::string("-"),
+          std::string("-framerate"), FormatFrameRate(rate), std::string("-i"), std::string("-"),
           std::string("-vf"), filter}) {
         arguments.push_back(word);
     }
@@ -169,8 +234,8 @@ bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb) {
     return false;
 }
 
-bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double musicStart,
-                 std::string* error) {
+bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firstFrame,
+                 const VideoNotes& notes, std::string* error) {
     const bool stalled = video->broken && video->reason.rfind("took no", 0) == 0;
     if (stalled) {
         StopChild(&video->encoder);
@@ -191,30 +256,56 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, double music
         *error = "the video encoder (ffmpeg) reported success but wrote no video" +
                  WithReason(video->encoder);
     } else {
-        // Exact seconds of the pictures; apad makes a short soundtrack reach
-        // them, -t cuts a long one.
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.6f",
-                      static_cast<double>(video->frames) / video->fps);
-        char start[32];
-        std::snprintf(start, sizeof start, "%.6f", musicStart);
+        // The samples that the pictures' span holds, counted from the
+        // show's start at 44,100 Hz: from the first frame's sample to the
+        // sample of the frame after the last, both rounded up alike, so
+        // spans that meet share no sample and lose none. apad makes a short
+        // soundtrack reach the end; atrim cuts exactly there.
+        const int64_t startSample = FrameSample(firstFrame, video->rate);
+        const int64_t endSample = FrameSample(firstFrame + video->frames, video->rate);
+        const std::string sound = "aresample=" + std::to_string(SoundSampleRate) +
+                                  ",apad,atrim=start_sample=" + std::to_string(startSample) +
+                                  ":end_sample=" + std::to_string(endSample) +
+                                  ",asetpts=PTS-STARTPTS";
+        // Tags and chapters come in as a third input, an ffmetadata text
+        // given in the address itself: no file to make or remove.
+        const std::string metadata =
+            "data:text/plain;base64," +
+            EncodeBase64(MakeFfmetadata(notes, video->rate, video->frames));
         const std::string extension = video->archival ? ".mkv" : ".mp4";
         video->soundPath = MakePartFile(video->path, extension);
         std::vector<std::string> arguments = EncoderArguments();
-        for (const std::string& word :
-             {std::string("-i"), video->picturesPath, std::string("-ss"), std::string(start),
-              std::string("-i"), musicPath, std::string("-map"), std::string("0:v:0"),
-              std::string("-map"), std::string("1:a:0"), std::string("-c:v"), std::string("copy"),
-              std::string("-af"), std::string("apad"), std::string("-t"), std::string(seconds)}) {
+        for (const std::string& word : {std::string("-i"),
+                                        video->picturesPath,
+                                        std::string("-i"),
+                                        musicPath,
+                                        std::string("-f"),
+                                        std::string("ffmetadata"),
+                                        std::string("-i"),
+                                        metadata,
+                                        std::string("-map"),
+                                        std::string("0:v:0"),
+                                        std::string("-map"),
+                                        std::string("1:a:0"),
+                                        std::string("-map_metadata"),
+                                        std::string("2"),
+                                        std::string("-map_chapters"),
+                                        std::string("2"),
+                                        std::string("-c:v"),
+                                        std::string("copy"),
+                                        std::string("-af"),
+                                        sound}) {
             arguments.push_back(word);
         }
+        arguments.insert(arguments.end(), std::begin(BitExactArguments),
+                         std::end(BitExactArguments));
         // The archival copy keeps the decoded samples exactly (FLAC); the
         // H.264 one streams (its index at the front).
-        const std::vector<std::string> sound =
+        const std::vector<std::string> soundCodec =
             video->archival ? std::vector<std::string>{"-c:a", "flac", "-f", "matroska"}
                             : std::vector<std::string>{"-c:a",      "aac",        "-b:a", "192k",
                                                        "-movflags", "+faststart", "-f",   "mp4"};
-        arguments.insert(arguments.end(), sound.begin(), sound.end());
+        arguments.insert(arguments.end(), soundCodec.begin(), soundCodec.end());
         arguments.push_back(video->soundPath);
         std::string reason;
         if (video->soundPath.empty()) {
