@@ -600,10 +600,11 @@ TEST_F(Capture, ChaptersStartAtTheFirstFrameOfEachScene) {
 }
 
 // Matroska and MP4 alike: two runs with the same options give the same
-// bytes (no date, no random id), and the tags read back.
+// bytes (no date, no random id), and the tags read back, the exact frame
+// rate among them (Matroska's own times are whole milliseconds).
 TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
     WriteToneMp3(dir + "/music/velt2002.mp3", 26.0f);
-    options.fps = {10, 1};
+    options.fps = {30000, 1001};
     options.from = 22.5;
     options.to = 23.5;
     for (const char* kind : {".mkv", ".mp4"}) {
@@ -614,9 +615,13 @@ TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
         EXPECT_EQ(ReadFileBytes(dir + "/first" + kind), ReadFileBytes(options.videoPath)) << kind;
         const std::string tags = Probe("-show_entries format_tags", options.videoPath);
         EXPECT_NE(tags.find("title=Tessaline"), std::string::npos) << tags;
-        EXPECT_NE(tags.find("options: --fps 10 --from 22.5 --to 23.5 --height 480 --colour 16"),
-                  std::string::npos)
+        EXPECT_NE(
+            tags.find("options: --fps 30000/1001 --from 22.5 --to 23.5 --height 480 --colour 16"),
+            std::string::npos)
             << tags;
+        if (std::string(kind) == ".mkv") {
+            EXPECT_NE(tags.find("TAG:FRAME_RATE=30000/1001"), std::string::npos) << tags;
+        }
         EXPECT_NE(tags.find("data SHA-256: " + MusicOnlyDigest(dir)), std::string::npos) << tags;
     }
 }

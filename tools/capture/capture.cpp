@@ -673,6 +673,9 @@ int RunCapture(const CaptureOptions& options) {
                           {"comment", DescribeRecording(capture.notes)},
                           {"software", capture.notes.software},
                           {"options", capture.notes.options},
+                          // Matroska keeps times in milliseconds: the exact
+                          // rate is told here too.
+                          {"frame_rate", FormatFrameRate(options.fps)},
                           {"data_sha256", capture.notes.dataDigest}};
             notes.chapters =
                 SpanChapters(ShowChapters(options.fps), capture.firstFrame, capture.video.frames);
