@@ -7,7 +7,7 @@
 //
 // The picture under the layer is RGBA8, but the layer keeps it exactly as a
 // 5-6-5 picture of the desktop's driver (Mesa's llvmpipe) would hold it, read
-// back as 8 bits: see "The 5-6-5 picture" in draw.cpp.
+// back as 8 bits: see "The 5-6-5 picture" in batch.cpp.
 #pragma once
 
 #include <GL/gl.h>
@@ -108,7 +108,7 @@ struct FixedTextureUnit {
 
 constexpr int FixedUnitCount = 2;
 // Texturing combinations: per unit 3 modes x 4 formats, times 4 ways of
-// writing the picture (see draw.cpp).
+// writing the picture (see programs.h).
 constexpr int FixedProgramCount = 12 * 12 * 4;
 constexpr int FixedStackDepth = 32;
 
@@ -161,7 +161,7 @@ struct FixedGlState {
     GLint packAlignment;
 
     // WebGL objects: one program per texturing combination, made on first
-    // use (see ProgramKey in draw.cpp), and the one in use.
+    // use (see ProgramKey in programs.cpp), and the one in use.
     GLuint vertexShader;
     GLuint programs[FixedProgramCount];
     GLint sizeLocations[FixedProgramCount][FixedUnitCount];
@@ -178,7 +178,7 @@ struct FixedGlState {
     GLuint requantizeVertexArray;
     GLuint requantizeBuffer;
     // Scratch for blended batches: the run of polygons being gathered, as
-    // window triangles (see DrawBlendedBatch in draw.cpp).
+    // window triangles (see DrawBlendedBatch in batch.cpp).
     std::vector<WindowTriangle> runTriangles;
 };
 

@@ -4,7 +4,7 @@
 //
 // The colour is RGBA8, not RGB565: drivers round blending into 5-6-5 each in
 // their own way, so the fixedgl layer keeps the 5-6-5 values itself, rounded
-// as the desktop's driver rounds them (fixedgl/draw.cpp).
+// as the desktop's driver rounds them (fixedgl/batch.cpp).
 #include "platform/es_picture.h"
 
 #include "platform/gles_entry.h"
