@@ -36,6 +36,7 @@ struct InfoFrame {
     char encoder[10] = {};   // the LAME tag's encoder name, "LAME3.100"
 };
 
+// The size bytes at bytes as a big-endian number.
 uint32_t ReadBig(const uint8_t* bytes, int size) {
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
