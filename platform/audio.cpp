@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <cstring>
 
 static bool AudioOpen;
 static Mix_Music* Music;
@@ -61,6 +62,38 @@ bool OpenMusicStream(const char* path) {
 
 bool PlayMusicStream() {
     return Music != nullptr && Mix_PlayMusic(Music, 0) == 0;
+}
+
+bool DecodeMusicFile(const char* path, DecodedMusic* music) {
+    int rate = 0;
+    int channels = 0;
+    uint16_t format = 0;
+    if (!AudioOpen || Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS ||
+        !IsRegularDataFile(path)) {
+        return false;
+    }
+    // An MP3 chunk is decoded by the music interface that streams it, at the
+    // output's format.
+    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    if (chunk == nullptr) {
+        return false;
+    }
+    music->rate = rate;
+    music->channels = channels;
+    music->samples.resize(chunk->alen / sizeof(int16_t));
+    std::memcpy(music->samples.data(), chunk->abuf, music->samples.size() * sizeof(int16_t));
+    Mix_FreeChunk(chunk);
+    return true;
+}
+
+int64_t FindFirstSound(const DecodedMusic& music, int threshold) {
+    for (size_t i = 0; i < music.samples.size(); ++i) {
+        int sample = music.samples[i];
+        if (sample > threshold || sample < -threshold) {
+            return static_cast<int64_t>(i / static_cast<size_t>(music.channels));
+        }
+    }
+    return -1;
 }
 
 void CloseAudio() {

@@ -2,8 +2,12 @@
 //
 // Owns the mixer's output device and the one music stream; both are
 // file-static. The stream decodes on SDL's audio thread; nothing here is
-// shared with it beyond what SDL_mixer guards itself.
+// shared with it beyond what SDL_mixer guards itself. A music file can also
+// be decoded whole, through the same decoder the stream plays with.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 // Checks that the SDL2_mixer found at run time is the series this program was
 // built against (same major version, no older minor). On a mismatch writes
@@ -23,3 +27,26 @@ bool PlayMusicStream();
 
 // Stops and frees the stream, then closes the output; safe to call twice.
 void CloseAudio();
+
+// A music file as the open output plays it: interleaved 16-bit samples at
+// the output's rate and channel count.
+struct DecodedMusic {
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+
+// Decodes the whole of path with SDL_mixer's music decoders (the stream's
+// own) into music, converted to the open output's format; needs
+// OpenAudioOutput first. False when the file cannot be opened or decoded, or
+// is not a regular file.
+bool DecodeMusicFile(const char* path, DecodedMusic* music);
+
+// The level that counts as sound: 1/100 of full scale (-40 dBFS), 328 of
+// 32767. A note's attack passes it; the faint sound an MP3 spreads before a
+// note does not.
+constexpr int FirstSoundThreshold = 328;
+
+// The first sample frame of music in which a channel's magnitude exceeds
+// threshold; -1 when none does.
+int64_t FindFirstSound(const DecodedMusic& music, int threshold);

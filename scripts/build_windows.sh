@@ -12,7 +12,8 @@
 # linked statically and must import only DLLs that come with Windows; the
 # build fails otherwise. Each carries its version information and manifest,
 # the player its icon (cmake/windows_resources.cmake), and licenses/ holds a
-# .txt licence text for every library linked in, the MinGW-w64 runtime
+# .txt licence text for every library linked in (libmpg123's, SDL_mixer's
+# MP3 decoder, is the LGPL 2.1 in licenses/mpg123/), the MinGW-w64 runtime
 # (winpthreads, the C runtime) and GCC's libraries included: the runtime's
 # texts come from Debian's own mingw-w64 source package and copyright files.
 set -euo pipefail

@@ -15,7 +15,7 @@
 # - Everything is a static library (.a): a program linked with -static
 #   against the prefix imports only DLLs that come with Windows.
 # - The prefix has lib/ and include/ for zlib, libpng, libjpeg-turbo (SIMD),
-#   SDL2 (with SDL2main), SDL2_mixer (MP3 through its own dr_mp3 only),
+#   SDL2 (with SDL2main), SDL2_mixer (MP3 alone, decoded by libmpg123),
 #   Mesa's GLU, and for the unit tests alone GoogleTest and LAME's MP3
 #   encoder (libmp3lame, which writes the tests' soundtracks); the CMake packages the libraries install;
 #   share/licenses/<library>/ with the licence texts of everything a program
@@ -113,12 +113,13 @@ declare -A versions=(
     [libpng1.6]=1.6.39-2+deb12u5
     [libjpeg-turbo]=1:2.1.5-2
     [libsdl2]=2.26.5+dfsg-1
+    [mpg123]=1.31.2-1+deb12u1
     [libsdl2-mixer]=2.6.2+dfsg-2
     [libglu]=9.0.2-1.1
     [googletest]=1.12.1-0.2
     [lame]=3.100-6
 )
-order=(zlib libpng1.6 libjpeg-turbo libsdl2 libsdl2-mixer libglu googletest lame)
+order=(zlib libpng1.6 libjpeg-turbo libsdl2 mpg123 libsdl2-mixer libglu googletest lame)
 
 # Fetch PACKAGE: the source package, unpacked with Debian's patches applied,
 # in sources/PACKAGE.
@@ -128,6 +129,34 @@ Fetch() {
     cd "$work/sources"
     if apt-get source -qq --download-only "$package=$version"; then
         dpkg-source -x "$dsc" "$package"
+        return
+    fi
+    # Some mirrors lack the upstream tarball's signature (mpg123's
+    # .orig.tar.bz2.asc), which dpkg-source wants when the .dsc names it.
+    # Then the files that are there are checked against the checksums in the
+    # .dsc apt verified, and unpacked as dpkg-source does a 3.0 (quilt)
+    # source: the upstream tarball, Debian's folder over it, and the patches
+    # of debian/patches/series applied in order.
+    if [ -f "$dsc" ] && grep -q '^Format: 3.0 (quilt)$' "$dsc"; then
+        local sum file found=()
+        while read -r sum file; do
+            if [ -f "$file" ]; then
+                echo "$sum  $file" | sha256sum -c -
+                found+=("$file")
+            elif [[ "$file" != *.asc ]]; then
+                return 1
+            fi
+        done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\)$/\1 \2/p' "$dsc")
+        mkdir "$package"
+        tar xf "$(printf '%s\n' "${found[@]}" | grep '\.orig\.tar\.' | grep -v '\.asc$')" -C "$package" \
+            --strip-components=1
+        tar xf "$(printf '%s\n' "${found[@]}" | grep '\.debian\.tar\.')" -C "$package"
+        if [ -f "$package/debian/patches/series" ]; then
+            local patch
+            grep -v '^[[:space:]]*\(#\|$\)' "$package/debian/patches/series" | while read -r patch; do
+                patch -d "$package" -p1 --no-backup-if-mismatch <"$package/debian/patches/$patch"
+            done
+        fi
         return
     fi
     # libglu is a source format 1.0 package whose Debian diff holds only the
@@ -202,18 +231,36 @@ BuildSdl() {
     cp "$source/src/hidapi/LICENSE-bsd.txt" "$stage/share/licenses/SDL2/hidapi-LICENSE-bsd.txt"
 }
 
-# SDL2_mixer with MP3 alone, decoded by dr_mp3 (compiled into the library):
-# no other format, no MIDI, and no library loaded at run time.
+# libmpg123, static, through the CMake build its source carries (the
+# library alone: no libout123, no programs). It honours the LAME/Xing info
+# frame's encoder delay and padding (gapless decoding, on by default), as
+# Debian's libmpg123 does for the Linux build; SDL_mixer's dr_mp3 plays that
+# frame as silence and keeps the delay. Its Windows code for Unicode file
+# names needs shlwapi.dll (PathCombineW…), which a Windows program here may
+# not import: SDL_mixer hands it a reader and never a file name, so that code
+# is left out (WANT_WIN32_UNICODE off; names would be opened by _open).
+BuildMpg123() {
+    local source="$work/sources/mpg123"
+    sed -i 's|^set(WANT_WIN32_UNICODE ${WIN32})$|set(WANT_WIN32_UNICODE OFF)|' \
+        "$source/ports/cmake/src/CMakeLists.txt"
+    grep -q '^set(WANT_WIN32_UNICODE OFF)$' "$source/ports/cmake/src/CMakeLists.txt"
+    Configure mpg123 "$source/ports/cmake" -DBUILD_LIBOUT123=OFF -DNETWORK=OFF
+    ninja -C "$work/build/mpg123" -j2 install
+    Licence mpg123 "$source/COPYING" "$source/AUTHORS"
+}
+
+# SDL2_mixer with MP3 alone, decoded by libmpg123 (dr_mp3 left out): no
+# other format, no MIDI, and no library loaded at run time.
 BuildMixer() {
     local source="$work/sources/libsdl2-mixer"
     Configure SDL2_mixer "$source" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
         -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_WAVE=OFF \
         -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
         -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS= \
-        -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF
+        -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=OFF -DSDL2MIXER_MP3_MPG123=ON \
+        -DSDL2MIXER_MP3_MPG123_SHARED=OFF
     ninja -C "$work/build/SDL2_mixer" -j2 install
     Licence SDL2_mixer "$source/LICENSE.txt"
-    cp "$source/src/codecs/dr_libs/LICENSE" "$stage/share/licenses/SDL2_mixer/dr_mp3-LICENSE.txt"
 }
 
 # Mesa's GLU, static, for Windows' opengl32. Its own build is Meson's; this
@@ -302,6 +349,7 @@ Step build-zlib BuildZlib
 Step build-libpng BuildPng
 Step build-libjpeg BuildJpeg
 Step build-SDL2 BuildSdl
+Step build-mpg123 BuildMpg123
 Step build-SDL2_mixer BuildMixer
 Step build-GLU BuildGlu
 Step build-googletest BuildGoogleTest
@@ -310,7 +358,7 @@ Step build-lame BuildLame
 # Debian's summary of each source's copyright holders and licences, beside
 # the upstream texts (GLU's has only the two texts above, and may be absent).
 for pair in zlib:zlib libpng1.6:libpng libjpeg-turbo:libjpeg-turbo libsdl2:SDL2 \
-    libsdl2-mixer:SDL2_mixer; do
+    mpg123:mpg123 libsdl2-mixer:SDL2_mixer; do
     cp "$work/sources/${pair%%:*}/debian/copyright" \
         "$stage/share/licenses/${pair#*:}/debian-copyright.txt"
 done
@@ -343,7 +391,7 @@ Finish() {
         return 1
     fi
     local library
-    for library in libz.a libjpeg.a libSDL2.a libSDL2main.a libSDL2_mixer.a libGLU.a \
+    for library in libz.a libjpeg.a libSDL2.a libSDL2main.a libmpg123.a libSDL2_mixer.a libGLU.a \
         libgtest.a libgtest_main.a libgmock.a libmp3lame.a; do
         [ -f "$stage/lib/$library" ] || { echo "lib/$library is missing"; return 1; }
     done

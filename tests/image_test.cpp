@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1111,6 +1112,69 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n"
                                                                    << result.output;
     }
+}
+
+// The number printed after label in output; -1 when label is missing.
+int64_t NumberAfter(const std::string& output, const std::string& label) {
+    size_t at = output.find(label);
+    return at == std::string::npos ? -1 : std::atoll(output.c_str() + at + label.size());
+}
+
+// What the player's decoder makes of the soundtrack and of a viewer's MP3s,
+// beside what their info frames declare.
+TEST(Inspect, TellsWhereAnMp3sSoundStartsAndWhatItsInfoFrameDeclares) {
+    SKIP_WITHOUT_SHELL();
+    ASSERT_TRUE(std::filesystem::exists(TESSALINE_SOUNDTRACK)) << "build the tree first";
+    struct Case {
+        const char* name;
+        ToneMp3Layout layout;
+        int64_t firstSound; // -1: leadingSilence and LAME's delay and the decoder's
+    };
+    const Case cases[] = {
+        {"longer.mp3", {1.0f, 2000, 1500, 700, true}, 2000},
+        {"bare.mp3", {1.0f, 2000, 0, 0, false}, -1},
+    };
+    std::string command = "SDL_AUDIODRIVER=dummy " + Inspect + " " + TESSALINE_SOUNDTRACK;
+    std::vector<WrittenToneMp3> written;
+    for (const Case& c : cases) {
+        written.push_back(WriteLaidOutToneMp3(Scratch() + "/" + c.name, c.layout));
+        command += " " + Scratch() + "/" + c.name;
+    }
+    CommandResult result = RunCommand(command + " 2>&1", 120);
+    ASSERT_EQ(result.status, 0) << result.output;
+    // Each file's lines, from its name to the next file's name.
+    std::vector<size_t> starts;
+    for (const std::string& file :
+         {std::string(TESSALINE_SOUNDTRACK), Scratch() + "/longer.mp3", Scratch() + "/bare.mp3"}) {
+        starts.push_back(result.output.find(file + ":\n"));
+        ASSERT_NE(starts.back(), std::string::npos) << result.output;
+    }
+    starts.push_back(result.output.size());
+    std::vector<std::string> parts;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        parts.push_back(result.output.substr(starts[i], starts[i + 1] - starts[i]));
+    }
+
+    // The soundtrack: LAME's delay honoured, the first note where it was written.
+    EXPECT_NE(parts[0].find("info frame: LAME3.100, "), std::string::npos) << parts[0];
+    EXPECT_NE(parts[0].find("encoder delay 576, padding "), std::string::npos) << parts[0];
+    EXPECT_NE(parts[0].find("decoder honours them: yes"), std::string::npos) << parts[0];
+    EXPECT_NEAR(static_cast<double>(NumberAfter(parts[0], "first sound: sample ")), 2632.0, 88.0)
+        << parts[0];
+
+    const std::string delays = "encoder delay " + std::to_string(written[0].encoderDelay) +
+                               ", padding " + std::to_string(written[0].padding);
+    EXPECT_NE(parts[1].find(delays), std::string::npos) << parts[1];
+    EXPECT_NE(parts[1].find("decoder honours them: yes"), std::string::npos) << parts[1];
+    EXPECT_EQ(NumberAfter(parts[1], "length: "), written[0].declared) << parts[1];
+    EXPECT_NEAR(static_cast<double>(NumberAfter(parts[1], "first sound: sample ")),
+                static_cast<double>(cases[0].firstSound), 88.0)
+        << parts[1];
+
+    EXPECT_NE(parts[2].find("info frame: none"), std::string::npos) << parts[2];
+    EXPECT_NEAR(static_cast<double>(NumberAfter(parts[2], "first sound: sample ")),
+                2000.0 + written[1].lameDelay + 529, 88.0)
+        << parts[2];
 }
 
 } // namespace

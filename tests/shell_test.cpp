@@ -1,7 +1,9 @@
 // The shell: the sequencer under a controlled clock, FatalError, the whole
 // loop in-process, and the built programs run as a user would run them, also
 // with something other than a regular file in place of a data file.
+#include "platform/audio.h"
 #include "platform/data_file.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "shell/data_folder.h"
 #include "shell/demo.h"
@@ -1006,6 +1008,67 @@ TEST(DataFolder, TheShowsFilesAreTheFilesOfItsData) {
     std::sort(written.begin(), written.end());
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, written);
+}
+
+// ---- Where the music's first sound is heard
+
+// The player's decoder, through the sound output the player opens.
+DecodedMusic DecodeAsThePlayerDoes(const std::string& path) {
+    DecodedMusic music;
+    EXPECT_TRUE(OpenAudioOutput(44100)) << "no sound output (SDL_AUDIODRIVER=dummy)";
+    EXPECT_TRUE(DecodeMusicFile(path.c_str(), &music)) << path;
+    CloseAudio();
+    EXPECT_EQ(music.rate, 44100);
+    EXPECT_EQ(music.channels, 2);
+    return music;
+}
+
+// Within 2 ms the picture and the sound are heard as one.
+constexpr int64_t SoundTolerance = 88;
+
+// The generator writes the soundtrack's first note 2,632 samples (59.7 ms)
+// into the track; the show's clock counts from the music's start, so the
+// decoder must put it there too (a decoder that plays the info frame and
+// keeps the encoder delay puts it 2,257 samples late).
+TEST(MusicDecoder, TheSoundtracksFirstSoundIsWhereTheGeneratorWroteIt) {
+    ASSERT_TRUE(std::filesystem::exists(PathFromText(TESSALINE_SOUNDTRACK)))
+        << TESSALINE_SOUNDTRACK << ": build the native tree first";
+    DecodedMusic music = DecodeAsThePlayerDoes(TESSALINE_SOUNDTRACK);
+    int64_t first = FindFirstSound(music, FirstSoundThreshold);
+    EXPECT_NEAR(static_cast<double>(first), 2632.0, SoundTolerance);
+}
+
+// A viewer's MP3 lands where its info frame says: the declared encoder
+// delay (LAME's own or longer) is skipped and the padding dropped; without
+// an info frame nothing is declared, and the encoder's and the decoder's
+// delays (529 samples) stay in front of the sound.
+TEST(MusicDecoder, AFilesSoundLandsWhereItsInfoFrameSays) {
+    struct Case {
+        const char* name;
+        ToneMp3Layout layout;
+    };
+    const Case cases[] = {
+        {"LAME's own delay and padding", {1.0f, 3000, 0, 0, true}},
+        {"a longer delay and padding declared", {1.5f, 1000, 1700, 2300, true}},
+        {"no leading silence", {0.5f, 0, 300, 0, true}},
+        {"no info frame", {1.0f, 3000, 0, 0, false}},
+    };
+    const std::string dir = MakeScratchDir("music-decoder");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/tone.mp3";
+        WrittenToneMp3 written = WriteLaidOutToneMp3(path, c.layout);
+        DecodedMusic music = DecodeAsThePlayerDoes(path);
+        int64_t frames = static_cast<int64_t>(music.samples.size()) / 2;
+        int64_t first = FindFirstSound(music, FirstSoundThreshold);
+        if (c.layout.infoFrame) {
+            EXPECT_EQ(frames, written.declared);
+            EXPECT_NEAR(static_cast<double>(first), c.layout.leadingSilence, SoundTolerance);
+        } else {
+            EXPECT_NEAR(static_cast<double>(first),
+                        c.layout.leadingSilence + written.lameDelay + 529, SoundTolerance);
+        }
+    }
 }
 
 // The whole loop in-process: the real start-up and the four scenes on small

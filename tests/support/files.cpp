@@ -97,6 +97,90 @@ void WriteToneMp3(const std::string& path, float seconds) {
     WriteFileBytes(path, mp3);
 }
 
+namespace {
+
+// The CRC-16 of LAME's info tag (polynomial 0x8005, bits in reverse order,
+// starting from 0).
+uint16_t LameTagCrc(const uint8_t* bytes, size_t size) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) != 0 ? static_cast<uint16_t>(crc >> 1 ^ 0xA001)
+                                 : static_cast<uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+} // namespace
+
+WrittenToneMp3 WriteLaidOutToneMp3(const std::string& path, const ToneMp3Layout& layout) {
+    const int rate = 44100;
+    WrittenToneMp3 written;
+    const int tone = static_cast<int>(layout.seconds * rate);
+    const int start = layout.extraDelay + layout.leadingSilence;
+    const int samples = start + tone + layout.extraPadding;
+    std::vector<short> left(static_cast<size_t>(samples));
+    std::vector<short> right(static_cast<size_t>(samples));
+    for (int i = 0; i < tone; ++i) {
+        double phase = 2.0 * std::numbers::pi * 440.0 * i / rate;
+        left[static_cast<size_t>(start + i)] = static_cast<short>(8000.0 * std::sin(phase));
+        right[static_cast<size_t>(start + i)] = static_cast<short>(8000.0 * std::sin(phase * 1.5));
+    }
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_num_channels(lame, 2);
+    lame_set_brate(lame, 128);
+    lame_set_bWriteVbrTag(lame, layout.infoFrame ? 1 : 0);
+    EXPECT_GE(lame_init_params(lame), 0);
+    written.lameDelay = lame_get_encoder_delay(lame);
+    std::vector<uint8_t> mp3(static_cast<size_t>(1.25 * samples + 7200) + 7200);
+    int encoded = lame_encode_buffer(lame, left.data(), right.data(), samples, mp3.data(),
+                                     static_cast<int>(mp3.size()));
+    EXPECT_GE(encoded, 0);
+    int flushed =
+        lame_encode_flush(lame, mp3.data() + encoded, static_cast<int>(mp3.size()) - encoded);
+    EXPECT_GE(flushed, 0);
+    mp3.resize(static_cast<size_t>(encoded + flushed));
+    // The info frame was left blank at the stream's start; LAME fills it in
+    // once the stream is whole.
+    std::vector<uint8_t> info(4096);
+    size_t infoSize = layout.infoFrame ? lame_get_lametag_frame(lame, info.data(), info.size()) : 0;
+    lame_close(lame);
+    if (layout.infoFrame) {
+        // MPEG-1 stereo: "Info" after the 4-byte header and 32 bytes of side
+        // information, its flags (frames, bytes, table, quality: 0x0F), those
+        // fields (112 bytes), then the LAME tag: delay and padding at 21 (12
+        // bits each), the CRC-16 of everything before it at 34.
+        const size_t tag = 36 + 8 + 112;
+        EXPECT_TRUE(infoSize > tag + 36 && infoSize <= mp3.size());
+        EXPECT_EQ(std::string(info.begin() + 36, info.begin() + 40), "Info");
+        EXPECT_EQ(info[43], 0x0F);
+        EXPECT_EQ(LameTagCrc(info.data(), tag + 34), info[tag + 34] << 8 | info[tag + 35])
+            << "the CRC is not LAME's";
+        int delay = info[tag + 21] << 4 | info[tag + 22] >> 4;
+        int padding = (info[tag + 22] & 0x0F) << 8 | info[tag + 23];
+        EXPECT_EQ(delay, written.lameDelay);
+        written.encoderDelay = delay + layout.extraDelay;
+        written.padding = padding + layout.extraPadding;
+        EXPECT_LT(written.encoderDelay, 4096);
+        EXPECT_LT(written.padding, 4096);
+        info[tag + 21] = static_cast<uint8_t>(written.encoderDelay >> 4);
+        info[tag + 22] =
+            static_cast<uint8_t>((written.encoderDelay & 0x0F) << 4 | written.padding >> 8);
+        info[tag + 23] = static_cast<uint8_t>(written.padding & 0xFF);
+        uint16_t crc = LameTagCrc(info.data(), tag + 34);
+        info[tag + 34] = static_cast<uint8_t>(crc >> 8);
+        info[tag + 35] = static_cast<uint8_t>(crc & 0xFF);
+        std::copy(info.begin(), info.begin() + static_cast<long>(infoSize), mp3.begin());
+    }
+    written.declared = layout.leadingSilence + tone;
+    WriteFileBytes(path, mp3);
+    return written;
+}
+
 void SetTestVariable(const std::string& name, const std::string& value) {
 #ifdef _WIN32
     _putenv_s(name.c_str(), value.c_str());

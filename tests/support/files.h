@@ -22,6 +22,31 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Encodes seconds of a stereo 44.1 kHz tone as an MP3 file at path.
 void WriteToneMp3(const std::string& path, float seconds);
 
+// A tone MP3 laid out to show where a decoder puts its sound: silence, then
+// the tone (which starts at sample leadingSilence of what a decoder that
+// honours the info frame gives). With an info frame, extraDelay silent
+// samples before everything and extraPadding after it are encoded too and
+// declared in the frame's LAME tag, added to LAME's own encoder delay and
+// padding; without one, nothing is declared and they stay in the sound.
+struct ToneMp3Layout {
+    float seconds = 1.0f;
+    int leadingSilence = 0;
+    int extraDelay = 0;
+    int extraPadding = 0;
+    bool infoFrame = true;
+};
+
+// What WriteLaidOutToneMp3 wrote.
+struct WrittenToneMp3 {
+    int lameDelay = 0;    // LAME's own encoder delay, samples
+    int encoderDelay = 0; // the delay the info frame declares (0 without one)
+    int padding = 0;      // the padding it declares
+    int64_t declared = 0; // the samples it declares: leadingSilence and the tone
+};
+
+// Writes the MP3 of layout at path (MPEG-1 layer III, 128 kbit/s).
+WrittenToneMp3 WriteLaidOutToneMp3(const std::string& path, const ToneMp3Layout& layout);
+
 // CommandResult::status of a command that ran out of time.
 constexpr int CommandTimedOut = -2;
 

@@ -38,7 +38,9 @@ ICON_SIZES = {16, 24, 32, 48, 64, 128, 256}
 LIBRARIES = {
     "SDL2": ["SDL2/LICENSE.txt"],
     "SDL2main": ["SDL2/LICENSE.txt"],
-    "SDL2_mixer": ["SDL2_mixer/LICENSE.txt", "SDL2_mixer/dr_mp3-LICENSE.txt"],
+    "SDL2_mixer": ["SDL2_mixer/LICENSE.txt"],
+    # SDL_mixer's MP3 decoder (LGPL 2.1: COPYING holds the text).
+    "mpg123": ["mpg123/COPYING.txt", "mpg123/AUTHORS.txt", "mpg123/debian-copyright.txt"],
     "jpeg": ["libjpeg-turbo/LICENSE.md.txt", "libjpeg-turbo/README.ijg.txt"],
     "png16": ["libpng/LICENSE.txt"],
     "png": ["libpng/LICENSE.txt"],

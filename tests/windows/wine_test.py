@@ -32,6 +32,9 @@ llvmpipe as the native build. Checked:
   names the file and the folder it was looked for in;
 - the player with a bad option (--height 5000) shows a message box and ends
   with status 1;
+- tessaline-inspect.exe music\\velt2002.mp3: the Windows decoder honours the
+  soundtrack's info frame, and its first sound is at sample 2,632 (+-88), as
+  the generator wrote it and as Linux plays it;
 - a tool given a console of its own, as a double click gives it (Wine's
   start), waits for Enter after its work before that console closes;
 - with Wine's screen at 144 DPI the full-screen window covers the whole
@@ -43,6 +46,7 @@ Exit status 0 when everything holds; each failure is printed.
 
 import ntpath
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -367,6 +371,30 @@ def bad_option(env, show, scratch):
     check("--height" in output, f"--height 5000's reason is not printed: {output}")
 
 
+def inspect_music(env, show):
+    """The inspector's word on the zip's soundtrack through the Windows
+    decoder: the info frame honoured, the first note where the generator
+    wrote it (2,632 samples in, within 2 ms)."""
+    result = subprocess.run(
+        ["wine", os.path.join(show, "tessaline-inspect.exe"), "music\\velt2002.mp3"],
+        cwd=show,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        capture_output=True,
+        text=True,
+        timeout=180,
+    )
+    output = result.stdout + result.stderr
+    if not check(result.returncode == 0,
+                 f"tessaline-inspect.exe ended with {result.returncode}: {output[-2000:]}"):
+        return
+    print("inspector on the soundtrack: " + " / ".join(output.strip().splitlines()[1:]), flush=True)
+    check("decoder honours them: yes" in output,
+          f"the Windows decoder does not honour the info frame: {output}")
+    found = re.search(r"first sound: sample (\d+)", output)
+    check(found is not None and abs(int(found.group(1)) - 2632) <= 88,
+          f"the soundtrack's first sound is not at sample 2632 (+-88): {output}")
+
+
 def double_click(env, show, display):
     """A tool given a console of its own, as a double click gives it (Wine's
     start makes one, in a window): it does its work (--help), then waits for
@@ -476,6 +504,7 @@ def main():
         play(env, show, scratch, display)
         missing_file(env, show, scratch)
         bad_option(env, show, scratch)
+        inspect_music(env, show)
         double_click(env, show, display)
         high_dpi(env, show, scratch, display)
     finally:

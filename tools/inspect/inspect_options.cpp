@@ -7,7 +7,7 @@ ProgramOptions InspectOptionTable(InspectOptions* options) {
     table.summary = "read data files as the Tessaline show reads them";
     table.operands = "FILE...";
     table.operandHelp = "files to read as the show reads them, by their extension: .tga .pcx "
-                        ".jpg .jpeg .lmp .3dg .bsp";
+                        ".jpg .jpeg .lmp .3dg .bsp .mp3";
     table.minOperands = 1;
     table.maxOperands = -1;
     table.usageStatus = 2;

@@ -29,3 +29,4 @@ bool InspectJpeg(const char* path, InspectedPicture* picture);
 bool InspectPalette(const char* path, InspectedPicture* picture);
 bool InspectObject3D(const char* path, InspectedPicture* picture);
 bool InspectBsp(const char* path, InspectedPicture* picture);
+bool InspectMusic(const char* path, InspectedPicture* picture);

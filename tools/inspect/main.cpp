@@ -33,7 +33,7 @@ struct InspectorRow {
 const InspectorRow Inspectors[] = {
     {".tga", InspectTga},   {".pcx", InspectPcx},     {".jpg", InspectJpeg},
     {".jpeg", InspectJpeg}, {".lmp", InspectPalette}, {".3dg", InspectObject3D},
-    {".bsp", InspectBsp},
+    {".bsp", InspectBsp},   {".mp3", InspectMusic},
 };
 
 std::jmp_buf FatalEscape;
