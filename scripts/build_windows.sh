@@ -48,6 +48,13 @@ if ! ninja -C "$native" tessaline_data_files tessaline-capture >"$native/data-bu
 fi
 
 out="$root/build-windows"
+# CMake keeps the libraries it found in its cache: a build folder made with
+# another prefix (an earlier recipe of the libraries) starts afresh.
+if [ -d "$out/program" ] && [ "$(cat "$out/program/libraries-prefix.txt" 2>/dev/null)" != "$prefix" ]; then
+    rm -rf "$out/program"
+fi
+mkdir -p "$out/program"
+echo "$prefix" >"$out/program/libraries-prefix.txt"
 "$root/scripts/build.sh" "$out/program" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

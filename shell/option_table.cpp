@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -260,6 +261,20 @@ std::string FormatHelp(const ProgramOptions& table) {
         text += line + FillWords(DescribeOption(option), HelpColumn, HelpColumn, Width) + "\n";
     }
     return text;
+}
+
+int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error) {
+    switch (result) {
+    case ParseResult::Help:
+        std::fputs(FormatHelp(table).c_str(), stdout);
+        return 0;
+    case ParseResult::Bad:
+        std::fprintf(stderr, "%s: %s\n%s", table.program, error.c_str(), FormatHelp(table).c_str());
+        return table.usageStatus;
+    case ParseResult::Run:
+        break;
+    }
+    return -1;
 }
 
 bool OptionGiven(const ParsedOptions& parsed, const char* option) {

@@ -98,6 +98,12 @@ struct ParsedOptions {
 ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* const* argv,
                          ParsedOptions* parsed);
 
+// Answers what ParseOptions (or a program's own parser around it) made of a
+// command line: for Help prints the help text on standard output and
+// returns 0; for Bad prints "program: error" and the help on standard error
+// and returns the table's usageStatus; for Run returns -1 (go on).
+int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error);
+
 // Whether the command line named option (as "--from").
 bool OptionGiven(const ParsedOptions& parsed, const char* option);
 

@@ -31,35 +31,31 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
                      "Plays the show in a window on the second display.";
     AddPictureOptions(&table, "--height --hd --colour", &options->picture);
 
-    Option row;
-    row.name = "--window";
-    row.help = "play in a window, centred, its inside the picture's size; it can be resized, "
-               "the picture keeping its shape between black bars";
-    row.target = &options->window;
-    table.options.push_back(row);
+    table.options.push_back(
+        {.name = "--window",
+         .help = "play in a window, centred, its inside the picture's size; it can be resized, the "
+                 "picture keeping its shape between black bars",
+         .target = &options->window});
 
-    row = Option{};
-    row.name = "--display";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "show on display N, numbered as the system lists them, 1 the primary; --hd "
-               "measures that display";
-    row.low = 1;
-    row.high = 64;
-    row.target = &options->display;
-    table.options.push_back(row);
+    table.options.push_back({.name = "--display",
+                             .value = "N",
+                             .form = OptionForm::Whole,
+                             .help = "show on display N, numbered as the system lists them, 1 the "
+                                     "primary; --hd measures that display",
+                             .target = &options->display,
+                             .low = 1,
+                             .high = 64});
 
-    row = Option{};
-    row.name = "--audio-offset";
-    row.value = "MS";
-    row.form = OptionForm::Whole;
-    row.help = "delay the sound against the picture by MS milliseconds: positive for a screen "
-               "that shows the picture late (a television), negative for speakers that play "
-               "the sound late (wireless ones)";
-    row.low = -1000;
-    row.high = 1000;
-    row.unit = "milliseconds";
-    row.target = &options->audioOffset;
-    table.options.push_back(row);
+    table.options.push_back(
+        {.name = "--audio-offset",
+         .value = "MS",
+         .form = OptionForm::Whole,
+         .help = "delay the sound against the picture by MS milliseconds: positive for a screen "
+                 "that shows the picture late (a television), negative for speakers that play the "
+                 "sound late (wireless ones)",
+         .target = &options->audioOffset,
+         .low = -1000,
+         .high = 1000,
+         .unit = "milliseconds"});
     return table;
 }

@@ -24,77 +24,60 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
     table.examples = "  tessaline-bench --scene 3 --json\n"
                      "Measures the level flythrough alone and prints JSON.";
 
-    auto add = [&table](Option option) { table.options.push_back(option); };
-    Option row;
+    table.options.push_back({.name = "--data",
+                             .value = "DIR",
+                             .form = OptionForm::Folder,
+                             .help = "read the data files in DIR",
+                             .target = &options->dataDir,
+                             .defaultText = "the working directory"});
 
-    row = Option{};
-    row.name = "--data";
-    row.value = "DIR";
-    row.form = OptionForm::Folder;
-    row.help = "read the data files in DIR";
-    row.defaultText = "the working directory";
-    row.target = &options->dataDir;
-    add(row);
+    table.options.push_back({.name = "--frames",
+                             .value = "N",
+                             .form = OptionForm::Whole,
+                             .help = "measured frames a scene",
+                             .target = &options->frames,
+                             .low = 1,
+                             .high = 100000});
 
-    row = Option{};
-    row.name = "--frames";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "measured frames a scene";
-    row.low = 1;
-    row.high = 100000;
-    row.target = &options->frames;
-    add(row);
+    table.options.push_back({.name = "--scene",
+                             .value = "N",
+                             .form = OptionForm::Whole,
+                             .help = "measure only row N: 0 titles, 1 object, 2 swirl, 3 level",
+                             .target = &options->scene,
+                             .low = 0,
+                             .high = SceneCount - 1,
+                             .excludes = "--level",
+                             .defaultText = "all"});
 
-    row = Option{};
-    row.name = "--scene";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "measure only row N: 0 titles, 1 object, 2 swirl, 3 level";
-    row.low = 0;
-    row.high = SceneCount - 1;
-    row.defaultText = "all";
-    row.target = &options->scene;
-    row.excludes = "--level";
-    add(row);
+    table.options.push_back(
+        {.name = "--fps",
+         .value = "N[/D]",
+         .form = OptionForm::Rate,
+         .help = "frame each scene at steps of 1 / fps seconds from its start, as the show plays "
+                 "at that rate (N, or N/D such as 60000/1001), at most the frames the scene lasts",
+         .target = &options->fps,
+         .excludes = "--level",
+         .defaultText = "the frames spread evenly over each scene"});
 
-    row = Option{};
-    row.name = "--fps";
-    row.value = "N[/D]";
-    row.form = OptionForm::Rate;
-    row.help = "frame each scene at steps of 1 / fps seconds from its start, as the show "
-               "plays at that rate (N, or N/D such as 60000/1001), at most the frames the "
-               "scene lasts";
-    row.defaultText = "the frames spread evenly over each scene";
-    row.target = &options->fps;
-    row.excludes = "--level";
-    add(row);
+    table.options.push_back({.name = "--json",
+                             .help = "print one JSON object instead of the table",
+                             .target = &options->json});
 
-    row = Option{};
-    row.name = "--json";
-    row.help = "print one JSON object instead of the table";
-    row.target = &options->json;
-    add(row);
+    table.options.push_back({.name = "--level",
+                             .value = "FILE",
+                             .form = OptionForm::File,
+                             .help = "measure the level in FILE from a fixed camera instead of the "
+                                     "show (palette bsp/palette.lmp from the data folder)",
+                             .target = &options->levelFile,
+                             .excludes = "--scene --fps"});
 
-    row = Option{};
-    row.name = "--level";
-    row.value = "FILE";
-    row.form = OptionForm::File;
-    row.help = "measure the level in FILE from a fixed camera instead of the show (palette "
-               "bsp/palette.lmp from the data folder)";
-    row.target = &options->levelFile;
-    row.excludes = "--scene --fps";
-    add(row);
-
-    row = Option{};
-    row.name = "--eye";
-    row.value = "X,Y,Z";
-    row.form = OptionForm::Point;
-    row.help = "the camera's position, looking at the level's centre";
-    row.defaultText = "outside the level, seeing all of it";
-    row.target = options->eye;
-    row.needs = "--level";
-    add(row);
+    table.options.push_back({.name = "--eye",
+                             .value = "X,Y,Z",
+                             .form = OptionForm::Point,
+                             .help = "the camera's position, looking at the level's centre",
+                             .target = options->eye,
+                             .needs = "--level",
+                             .defaultText = "outside the level, seeing all of it"});
 
     AddPictureOptions(&table, "--height --colour", &options->picture);
     return table;

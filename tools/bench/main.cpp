@@ -21,16 +21,9 @@ int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
     BenchOptions options;
     std::string error;
-    switch (ParseBenchOptions(argc, argv, &options, &error)) {
-    case ParseResult::Help:
-        std::fputs(FormatHelp(BenchOptionTable(&options)).c_str(), stdout);
-        return 0;
-    case ParseResult::Bad:
-        std::fprintf(stderr, "tessaline-bench: %s\n%s", error.c_str(),
-                     FormatHelp(BenchOptionTable(&options)).c_str());
-        return 1;
-    case ParseResult::Run:
-        break;
+    const ParseResult parsed = ParseBenchOptions(argc, argv, &options, &error);
+    if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error); status >= 0) {
+        return status;
     }
     BenchReport report;
     if (!MeasureShow(options, processStart, &report)) {

@@ -35,124 +35,98 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
                      "Writes the whole show as a lossless archival video.";
 
     static const std::string defaultCrf = std::to_string(DefaultVideoCrf);
-    auto add = [&table](Option option) { table.options.push_back(option); };
-    Option row;
+    table.options.push_back({.name = "--data",
+                             .value = "DIR",
+                             .form = OptionForm::Folder,
+                             .help = "play the data files in DIR",
+                             .target = &options->dataDir,
+                             .defaultText = "the working directory"});
 
-    row = Option{};
-    row.name = "--data";
-    row.value = "DIR";
-    row.form = OptionForm::Folder;
-    row.help = "play the data files in DIR";
-    row.defaultText = "the working directory";
-    row.target = &options->dataDir;
-    add(row);
+    table.options.push_back({.name = "--fps",
+                             .value = "N[/D]",
+                             .form = OptionForm::Rate,
+                             .help = "frames per second of show time, 1 to 1000: N, or N/D for a "
+                                     "rate such as 59.94 (60000/1001), stored exactly",
+                             .target = &options->fps});
 
-    row = Option{};
-    row.name = "--fps";
-    row.value = "N[/D]";
-    row.form = OptionForm::Rate;
-    row.help = "frames per second of show time, 1 to 1000: N, or N/D for a rate such as "
-               "59.94 (60000/1001), stored exactly";
-    row.target = &options->fps;
-    add(row);
+    table.options.push_back({.name = "--from",
+                             .value = "S",
+                             .form = OptionForm::Seconds,
+                             .help = "first second of show time to write",
+                             .target = &options->from,
+                             .excludes = "--at",
+                             .defaultText = "0"});
 
-    row = Option{};
-    row.name = "--from";
-    row.value = "S";
-    row.form = OptionForm::Seconds;
-    row.help = "first second of show time to write";
-    row.defaultText = "0";
-    row.target = &options->from;
-    row.excludes = "--at";
-    add(row);
+    table.options.push_back({.name = "--to",
+                             .value = "S",
+                             .form = OptionForm::Seconds,
+                             .help = "second of show time to stop at",
+                             .target = &options->to,
+                             .excludes = "--at",
+                             .defaultText = "the end of the show"});
 
-    row = Option{};
-    row.name = "--to";
-    row.value = "S";
-    row.form = OptionForm::Seconds;
-    row.help = "second of show time to stop at";
-    row.defaultText = "the end of the show";
-    row.target = &options->to;
-    row.excludes = "--at";
-    add(row);
+    table.options.push_back({.name = "--png",
+                             .value = "DIR",
+                             .form = OptionForm::Folder,
+                             .help = "write every frame as DIR/NNNNNN.png, numbered by frame",
+                             .target = &options->pngDir});
 
-    row = Option{};
-    row.name = "--png";
-    row.value = "DIR";
-    row.form = OptionForm::Folder;
-    row.help = "write every frame as DIR/NNNNNN.png, numbered by frame";
-    row.target = &options->pngDir;
-    add(row);
+    table.options.push_back({.name = "--at",
+                             .value = "T1,T2,...",
+                             .form = OptionForm::SecondsList,
+                             .help = "only the frames at these seconds, named T.png (23.500.png)",
+                             .target = &options->at,
+                             .needs = "--png",
+                             .excludes = "--from --to --video"});
 
-    row = Option{};
-    row.name = "--at";
-    row.value = "T1,T2,...";
-    row.form = OptionForm::SecondsList;
-    row.help = "only the frames at these seconds, named T.png (23.500.png)";
-    row.target = &options->at;
-    row.needs = "--png";
-    row.excludes = "--from --to --video";
-    add(row);
+    table.options.push_back(
+        {.name = "--video",
+         .value = "FILE",
+         .form = OptionForm::File,
+         .help = "write a video with the soundtrack: FILE.mkv an archival copy (FFV1 and FLAC, "
+                 "lossless), else H.264 and AAC in MP4 (H.264 takes even sides: an odd height "
+                 "gains one black row at the bottom)",
+         .target = &options->videoPath});
 
-    row = Option{};
-    row.name = "--video";
-    row.value = "FILE";
-    row.form = OptionForm::File;
-    row.help = "write a video with the soundtrack: FILE.mkv an archival copy (FFV1 and FLAC, "
-               "lossless), else H.264 and AAC in MP4 (H.264 takes even sides: an odd height "
-               "gains one black row at the bottom)";
-    row.target = &options->videoPath;
-    add(row);
+    table.options.push_back({.name = "--crf",
+                             .value = "N",
+                             .form = OptionForm::Whole,
+                             .help = "H.264 quality: 0 the finest, 51 the coarsest",
+                             .target = &options->crf,
+                             .low = 0,
+                             .high = 51,
+                             .needs = "--video",
+                             .defaultText = defaultCrf.c_str()});
 
-    row = Option{};
-    row.name = "--crf";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "H.264 quality: 0 the finest, 51 the coarsest";
-    row.low = 0;
-    row.high = 51;
-    row.defaultText = defaultCrf.c_str();
-    row.target = &options->crf;
-    row.needs = "--video";
-    add(row);
+    table.options.push_back({.name = "--scale",
+                             .value = "N",
+                             .form = OptionForm::Whole,
+                             .help = "enlarge the video N times, each pixel a block",
+                             .target = &options->scale,
+                             .low = 1,
+                             .high = 8,
+                             .needs = "--video"});
 
-    row = Option{};
-    row.name = "--scale";
-    row.value = "N";
-    row.form = OptionForm::Whole;
-    row.help = "enlarge the video N times, each pixel a block";
-    row.low = 1;
-    row.high = 8;
-    row.target = &options->scale;
-    row.needs = "--video";
-    add(row);
-
-    row = Option{};
-    row.name = "--frame";
-    row.form = OptionForm::Choice;
-    row.choices = "4:3 16:9";
-    row.help = "16:9 centres the picture in a 16:9 frame, black at the sides";
-    row.target = &options->frame;
-    add(row);
+    table.options.push_back({.name = "--frame",
+                             .form = OptionForm::Choice,
+                             .help = "16:9 centres the picture in a 16:9 frame, black at the sides",
+                             .target = &options->frame,
+                             .choices = "4:3 16:9"});
 
     AddPictureOptions(&table, "--height --colour --supersample", &options->picture);
 
-    row = Option{};
-    row.name = "--write-timeout";
-    row.value = "S";
-    row.form = OptionForm::Whole;
-    row.help = "give up when writing frames (or ffmpeg) takes none for S seconds";
-    row.low = 1;
-    row.high = 3600;
-    row.unit = "seconds";
-    row.target = &options->writeTimeout;
-    add(row);
+    table.options.push_back(
+        {.name = "--write-timeout",
+         .value = "S",
+         .form = OptionForm::Whole,
+         .help = "give up when writing frames (or ffmpeg) takes none for S seconds",
+         .target = &options->writeTimeout,
+         .low = 1,
+         .high = 3600,
+         .unit = "seconds"});
 
-    row = Option{};
-    row.name = "--quiet";
-    row.help = "no progress line";
-    row.target = &options->quiet;
-    add(row);
+    table.options.push_back(
+        {.name = "--quiet", .help = "no progress line", .target = &options->quiet});
     return table;
 }
 

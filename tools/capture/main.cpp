@@ -47,17 +47,10 @@ int main(int argc, char** argv) {
     }
     CaptureOptions options;
     std::string error;
-    switch (ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options,
-                                &error)) {
-    case ParseResult::Help:
-        std::fputs(FormatHelp(CaptureOptionTable(&options)).c_str(), stdout);
-        return 0;
-    case ParseResult::Bad:
-        std::fprintf(stderr, "tessaline-capture: %s\n%s", error.c_str(),
-                     FormatHelp(CaptureOptionTable(&options)).c_str());
-        return 1;
-    case ParseResult::Run:
-        break;
+    const ParseResult parsed =
+        ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error);
+    if (int status = AnswerCommandLine(CaptureOptionTable(&options), parsed, error); status >= 0) {
+        return status;
     }
     return RunCapture(options);
 }

@@ -22,12 +22,11 @@ ProgramOptions DataOptionTable(DataOptions* options) {
     table.examples = "  tessaline-data show && cd show && tessaline\n"
                      "Writes the data into the folder show and plays it from there.";
 
-    Option row;
-    row.name = "--icon";
-    row.value = "FILE";
-    row.form = OptionForm::File;
-    row.help = "write the program's 256 x 256 icon to FILE as a PNG instead of the data";
-    row.target = &options->iconPath;
-    table.options.push_back(row);
+    table.options.push_back(
+        {.name = "--icon",
+         .value = "FILE",
+         .form = OptionForm::File,
+         .help = "write the program's 256 x 256 icon to FILE as a PNG instead of the data",
+         .target = &options->iconPath});
     return table;
 }

@@ -30,16 +30,9 @@ int main(int argc, char** argv) {
     DataOptions options;
     const ProgramOptions table = DataOptionTable(&options);
     ParsedOptions parsed;
-    switch (ParseOptions(table, argc, argv, &parsed)) {
-    case ParseResult::Help:
-        std::fputs(FormatHelp(table).c_str(), stdout);
-        return 0;
-    case ParseResult::Bad:
-        std::fprintf(stderr, "tessaline-data: %s\n%s", parsed.error.c_str(),
-                     FormatHelp(table).c_str());
-        return table.usageStatus;
-    case ParseResult::Run:
-        break;
+    const ParseResult result = ParseOptions(table, argc, argv, &parsed);
+    if (int status = AnswerCommandLine(table, result, parsed.error); status >= 0) {
+        return status;
     }
     // One of the two: the data under DIR, or the icon.
     if (parsed.operands.empty() == options.iconPath.empty() ||

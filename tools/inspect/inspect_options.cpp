@@ -23,12 +23,10 @@ ProgramOptions InspectOptionTable(InspectOptions* options) {
     table.examples = "  tessaline-inspect --png sky.png skybox/space_ft.tga\n"
                      "Tells what the reader made of the picture and writes it as a PNG.";
 
-    Option row;
-    row.name = "--png";
-    row.value = "OUT";
-    row.form = OptionForm::File;
-    row.help = "write the one picture read as a PNG file OUT, top row first";
-    row.target = &options->pngPath;
-    table.options.push_back(row);
+    table.options.push_back({.name = "--png",
+                             .value = "OUT",
+                             .form = OptionForm::File,
+                             .help = "write the one picture read as a PNG file OUT, top row first",
+                             .target = &options->pngPath});
     return table;
 }

@@ -82,16 +82,9 @@ int main(int argc, char** argv) {
     InspectOptions options;
     const ProgramOptions table = InspectOptionTable(&options);
     ParsedOptions parsed;
-    switch (ParseOptions(table, argc, argv, &parsed)) {
-    case ParseResult::Help:
-        std::fputs(FormatHelp(table).c_str(), stdout);
-        return 0;
-    case ParseResult::Bad:
-        std::fprintf(stderr, "tessaline-inspect: %s\n%s", parsed.error.c_str(),
-                     FormatHelp(table).c_str());
-        return table.usageStatus;
-    case ParseResult::Run:
-        break;
+    const ParseResult result = ParseOptions(table, argc, argv, &parsed);
+    if (int status = AnswerCommandLine(table, result, parsed.error); status >= 0) {
+        return status;
     }
     const char* pngPath = options.pngPath.empty() ? nullptr : options.pngPath.c_str();
     if (pngPath != nullptr && parsed.operands.size() != 1) {
