@@ -1,6 +1,8 @@
 // The shell: the sequencer under a controlled clock, FatalError, the whole
 // loop in-process, and the built programs run as a user would run them, also
 // with something other than a regular file in place of a data file.
+#include "image/image.h"
+#include "platform/audio.h"
 #include "platform/data_file.h"
 #include "platform/window.h"
 #include "shell/data_folder.h"
@@ -1015,11 +1017,12 @@ void CountPresent(void*) {
     ++PresentedFrames;
 }
 
-// Plays the show with the scene fixtures on a virtual clock of 4 passes a
-// second, the sound lagging the picture by offsetMs; the frames presented.
-int32_t PlayFixtureShow(int32_t offsetMs) {
+// Plays the show with the scene fixtures on a virtual clock of passesPerSecond
+// passes a second, the sound lagging the picture by offsetMs, to a tone of
+// musicSeconds; the frames presented.
+int32_t PlayFixtureShow(int32_t offsetMs, float musicSeconds = 1.0f, int64_t passesPerSecond = 4) {
     std::string dir = MakeScratchDir("loop");
-    WriteToneMp3(dir + "/music/velt2002.mp3", 1.0f);
+    WriteToneMp3(dir + "/music/velt2002.mp3", musicSeconds);
     WriteSceneFixtures(dir);
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -1027,7 +1030,7 @@ int32_t PlayFixtureShow(int32_t offsetMs) {
     ScenePosition = 0;
     SceneTime = 0.0f;
     PresentedFrames = 0;
-    UseVirtualClock(4, 1);
+    UseVirtualClock(passesPerSecond, 1);
     SetPresentHook(CountPresent, nullptr);
     SetAudioOffset(offsetMs);
     EXPECT_EQ(RunDemo(true), 0);
@@ -1059,6 +1062,177 @@ TEST(Loop, AnAudioOffsetMovesTheClockAgainstTheMusic) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PlayFixtureShow(-300), plain);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// The presenter's keys and --loop: a script stands in for the keyboard.
+// Each step lets that many passes run, then checks what it checks and
+// hands the loop its key.
+struct KeyStep {
+    int32_t passes;
+    PlatformEventKind key;
+    std::function<void()> check;
+};
+std::vector<KeyStep> KeyScript;
+size_t NextKeyStep;
+int32_t PassesWaited;
+
+bool PollKeyScript(PlatformEvent* event) {
+    if (NextKeyStep >= KeyScript.size()) {
+        return false;
+    }
+    const KeyStep& step = KeyScript[NextKeyStep];
+    if (PassesWaited < step.passes) {
+        ++PassesWaited;
+        return false;
+    }
+    PassesWaited = 0;
+    ++NextKeyStep;
+    if (step.check) {
+        step.check();
+    }
+    event->kind = step.key;
+    return true;
+}
+
+// Plays the fixture show to a 30 s tone with the keys of script, the
+// presenter's keys taken or not.
+void PlayWithKeys(bool presenter, std::vector<KeyStep> script) {
+    KeyScript = std::move(script);
+    NextKeyStep = 0;
+    PassesWaited = 0;
+    SetEventSource(PollKeyScript);
+    SetPresenterKeys(presenter);
+    PlayFixtureShow(0, 30.0f);
+    SetPresenterKeys(false);
+    SetEventSource(nullptr);
+    EXPECT_EQ(NextKeyStep, KeyScript.size()) << "the show ended before its last key";
+}
+
+// The music's place in seconds, within the time the test takes to run.
+void ExpectMusicAt(double seconds) {
+    const MusicStreamState music = ReadMusicStreamState();
+    EXPECT_TRUE(music.playing);
+    EXPECT_GE(music.position, seconds - 0.01);
+    EXPECT_LT(music.position, seconds + 1.0);
+}
+
+TEST(Presenter, SpacePausesPictureAndSoundAndTheKeysMoveBetweenRows) {
+    using K = PlatformEventKind;
+    float held = 0.0f;
+    const double row1 = 23.0; // the titles' duration
+    PlayWithKeys(true, {
+                           {8, K::Pause, [&] { held = SceneTime; }},
+                           {5, K::Pause,
+                            [&] {
+                                EXPECT_EQ(SceneTime, held); // no time passes while paused
+                                EXPECT_TRUE(ReadMusicStreamState().paused);
+                            }},
+                           {4, K::Next,
+                            [&] {
+                                EXPECT_EQ(SceneTime, held + 1.0f); // from where it stopped
+                                EXPECT_FALSE(ReadMusicStreamState().paused);
+                            }},
+                           {0, K::Previous,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 1);
+                                EXPECT_EQ(SceneTime, 0.0f);
+                                ExpectMusicAt(RowStartTime(1));
+                                EXPECT_EQ(RowStartTime(1), row1);
+                            }},
+                           // Within 2 s of row 0's start: row 0 again; then to row 1.
+                           {1, K::Next,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 0);
+                                EXPECT_EQ(SceneTime, 0.25f);
+                                ExpectMusicAt(0.0);
+                            }},
+                           // Past 2 s into row 1: Page Up starts row 1 again.
+                           {12, K::Previous, [&] { EXPECT_EQ(SceneTime, 3.0f); }},
+                           {0, K::Next,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 1);
+                                EXPECT_EQ(SceneTime, 0.0f);
+                                ExpectMusicAt(row1);
+                            }},
+                           {2, K::Start, [&] { EXPECT_EQ(ScenePosition, 2); }},
+                           {2, K::Escape,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 0);
+                                EXPECT_EQ(SceneTime, 0.5f);
+                            }},
+                       });
+}
+
+TEST(Presenter, WithoutTheOptionTheKeysDoNothing) {
+    using K = PlatformEventKind;
+    PlayWithKeys(false, {
+                            {8, K::Pause, nullptr},
+                            {4, K::Next,
+                             [] {
+                                 EXPECT_EQ(SceneTime, 3.0f);
+                                 EXPECT_FALSE(ReadMusicStreamState().paused);
+                             }},
+                            {0, K::Start, nullptr},
+                            {0, K::Previous, nullptr},
+                            {2, K::Escape,
+                             [] {
+                                 EXPECT_EQ(ScenePosition, 0);
+                                 EXPECT_EQ(SceneTime, 3.5f);
+                             }},
+                        });
+}
+
+// Resident memory of this process, in kilobytes (0 where unknown).
+int64_t ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            int64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return 0;
+}
+
+// --loop: the show begins again each time the level's switch-off ends it,
+// and only Escape ends it; every beginning loads the same and frees what
+// the last run held.
+int32_t LoopsSeen;
+int32_t LastRow;
+int64_t ResidentAfter[2];
+int32_t TexturesAfter[2];
+bool PollLoopWatch(PlatformEvent* event) {
+    if (LastRow == SceneCount - 1 && ScenePosition == 0) {
+        ++LoopsSeen;
+        if (LoopsSeen == 2 || LoopsSeen == 20) {
+            ResidentAfter[LoopsSeen / 20] = ResidentKilobytes();
+            TexturesAfter[LoopsSeen / 20] = TextureTable.count;
+        }
+    }
+    LastRow = ScenePosition;
+    if (LoopsSeen == 20) {
+        event->kind = PlatformEventKind::Escape;
+        return true;
+    }
+    return false;
+}
+
+TEST(Loop, LoopingPlaysTheShowAgainWithoutGrowing) {
+    LoopsSeen = 0;
+    LastRow = 0;
+    SetEventSource(PollLoopWatch);
+    SetLoopShow(true);
+    PlayFixtureShow(0, 1.0f, 1);
+    SetLoopShow(false);
+    SetEventSource(nullptr);
+    EXPECT_EQ(LoopsSeen, 20);
+    EXPECT_EQ(TexturesAfter[1], TexturesAfter[0]);
+    // Measured: 122,240 kB after loop 2 and 122,284 kB after loop 20; the
+    // same run without deleting the textures grows by 4.6 MB. 2 MB covers
+    // the allocator's noise.
+    EXPECT_LE(ResidentAfter[1], ResidentAfter[0] + 2048) << ResidentAfter[0];
 }
 
 } // namespace
