@@ -699,6 +699,39 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
     EXPECT_EQ(result.status, 0) << result.output;
 }
 
+// --presenter in a real window: Space holds the picture (two screenshots a
+// second apart are the same) and resumes it (the next one differs); the
+// jump keys run and Escape still ends the show.
+TEST_F(Program, PresenterKeysInARealWindowPauseAndResume) {
+    if (RunCommand("command -v Xvfb && command -v xdotool && command -v ffmpeg").status != 0) {
+        GTEST_SKIP() << "Xvfb, xdotool or ffmpeg missing";
+    }
+    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 13) % 40);
+    auto shot = [&](const char* name) {
+        return "timeout -s KILL 30 ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size "
+               "1024x768 -i " +
+               display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + dir + "/" + name + ".rgb'; ";
+    };
+    const std::string script =
+        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
+        "export DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + dir +
+        "'; timeout -s KILL 60 " + BinaryPath() + " --window --presenter & pid=$!; " +
+        "w=$(timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' | head -n 1); "
+        "sleep 4; xdotool key --window $w space; sleep 0.5; " +
+        shot("paused1") + "sleep 1; " + shot("paused2") +
+        "xdotool key --window $w space; sleep 1; " + shot("resumed") +
+        "xdotool key --window $w Right Right Left Home; sleep 0.5; "
+        "xdotool key --window $w Escape; wait $pid; status=$?; kill $xpid; exit $status";
+    CommandResult result = RunCommand("(" + script + ")", 120);
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::vector<uint8_t> paused1 = ReadFileBytes(dir + "/paused1.rgb");
+    const std::vector<uint8_t> paused2 = ReadFileBytes(dir + "/paused2.rgb");
+    const std::vector<uint8_t> resumed = ReadFileBytes(dir + "/resumed.rgb");
+    ASSERT_EQ(paused1.size(), 1024u * 768 * 3);
+    EXPECT_TRUE(paused1 == paused2);
+    EXPECT_TRUE(paused2 != resumed);
+}
+
 // --window on a real X server: a window whose inside is the picture's size,
 // centred, not full screen; resized, the picture keeps its shape between
 // black bars; Escape ends it. --display with a number the server lacks ends
@@ -1161,6 +1194,43 @@ TEST(Presenter, SpacePausesPictureAndSoundAndTheKeysMoveBetweenRows) {
                                 EXPECT_EQ(SceneTime, 0.5f);
                             }},
                        });
+}
+
+// A digest of the picture as the last frame left it.
+std::string PictureDigest() {
+    std::vector<uint8_t> rgb(static_cast<size_t>(PicturePixelWidth()) * PicturePixelHeight() * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, PicturePixelWidth(), PicturePixelHeight(), GL_RGB, GL_UNSIGNED_BYTE,
+                 rgb.data());
+    Sha256 hash;
+    StartSha256(&hash);
+    AddSha256(&hash, rgb.data(), rgb.size());
+    return FinishSha256(&hash);
+}
+
+// A row gone back to starts as in a fresh run: the same frames. The swirl
+// at 15 s (its particles' random colours, its shrinking radius) after Page Up
+// from the level; the titles at 7.5 s (flying letters) and 13 s (banners)
+// after Home from the level.
+TEST(Presenter, RowsGoneBackToPlayTheFramesOfAFreshRun) {
+    using K = PlatformEventKind;
+    std::string fresh[3];
+    std::string again[3];
+    PlayWithKeys(true, {
+                           {30, K::Other, [&] { fresh[0] = PictureDigest(); }},
+                           {22, K::Next, [&] { fresh[1] = PictureDigest(); }},
+                           {4, K::Next, nullptr},
+                           {60, K::Next, [&] { fresh[2] = PictureDigest(); }},
+                           {4, K::Previous, nullptr},
+                           {60, K::Next, [&] { again[2] = PictureDigest(); }},
+                           {60, K::Start, nullptr},
+                           {30, K::Other, [&] { again[0] = PictureDigest(); }},
+                           {22, K::Escape, [&] { again[1] = PictureDigest(); }},
+                       });
+    EXPECT_NE(fresh[0], fresh[1]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i], fresh[i]) << i;
+    }
 }
 
 TEST(Presenter, WithoutTheOptionTheKeysDoNothing) {
