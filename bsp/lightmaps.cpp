@@ -169,6 +169,11 @@ void UploadLightmaps() {
     }
 }
 
+void DeleteLightmapTextures() {
+    glDeleteTextures(LightmapPageCount, PageTextureNames);
+    std::memset(PageTextureNames, 0, sizeof PageTextureNames);
+}
+
 const uint8_t* LightmapPage(int32_t p) {
     return Pages + p * PageTexels;
 }

@@ -40,6 +40,9 @@ int32_t AllocLightmapBlock(int32_t w, int32_t h, int32_t* x, int32_t* y);
 // column 0 holds something).
 void UploadLightmaps();
 
+// Deletes the pages' textures UploadLightmaps made; nothing when none is made.
+void DeleteLightmapTextures();
+
 // The luminance texels of page p, row after row.
 const uint8_t* LightmapPage(int32_t p);
 

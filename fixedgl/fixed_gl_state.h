@@ -44,6 +44,7 @@ void emscripten_glEnableVertexAttribArray(GLuint index);
 void emscripten_glFlush();
 void emscripten_glGenBuffers(GLsizei count, GLuint* buffers);
 void emscripten_glGenTextures(GLsizei count, GLuint* textures);
+void emscripten_glDeleteTextures(GLsizei count, const GLuint* textures);
 void emscripten_glGenVertexArrays(GLsizei count, GLuint* arrays);
 void emscripten_glGetFloatv(GLenum name, GLfloat* values);
 void emscripten_glGetIntegerv(GLenum name, GLint* values);

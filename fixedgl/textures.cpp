@@ -135,6 +135,24 @@ void glGenTextures(GLsizei count, GLuint* textures) {
     }
 }
 
+void glDeleteTextures(GLsizei count, const GLuint* textures) {
+    FlushBatch();
+    FixedGlState& gl = GetFixedGl();
+    for (GLsizei i = 0; i < count; ++i) {
+        if (textures[i] == 0) {
+            continue;
+        }
+        GetFixedTexture(textures[i]) = FixedTexture{0, 0, false, false};
+        // A deleted texture is unbound from every unit, as in OpenGL.
+        for (auto& unit : gl.units) {
+            if (unit.texture == textures[i]) {
+                unit.texture = 0;
+            }
+        }
+    }
+    emscripten_glDeleteTextures(count, textures);
+}
+
 void glBindTexture(GLenum target, GLuint texture) {
     FixedGlState& gl = GetFixedGl();
     if (gl.units[gl.activeUnit].texture == texture) {

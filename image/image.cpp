@@ -5,8 +5,12 @@
 #include "shell/fatal.h"
 
 #include <cassert>
+#include <vector>
 
 ImageTable TextureTable;
+
+// Every texture name UploadImage made since the last DeleteUploadedTextures.
+static std::vector<uint32_t> UploadedTextures;
 
 int NewImage() {
     // The show registers a few dozen images plus one per level texture; a
@@ -52,6 +56,7 @@ void UploadImage(int handle) {
     GLuint name = 0;
     glGenTextures(1, &name);
     image->textureName = name;
+    UploadedTextures.push_back(name);
     BindImage(handle);
     // Rows are tightly packed whatever their length.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -100,6 +105,14 @@ void ClearTextureTable() {
         TextureTable.images[handle] = nullptr;
     }
     TextureTable.count = 0;
+}
+
+void DeleteUploadedTextures() {
+    if (!UploadedTextures.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(UploadedTextures.size()), UploadedTextures.data());
+    }
+    UploadedTextures.clear();
+    UploadedTextures.shrink_to_fit();
 }
 
 int ImageBytesPerPixel(const Image* image) {

@@ -5,7 +5,8 @@
 // order of registration from 0 and never reused; after FreeImage the slot is
 // emptied and the handle must not be used again. Pixels are held top row
 // first, 3 (RGB) or 4 (RGBA) unsigned bytes per pixel, no row padding. The OpenGL
-// texture is made later by UploadImage; texture objects are never deleted.
+// texture is made later by UploadImage; texture objects are deleted only all
+// at once, by DeleteUploadedTextures.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,7 @@ void BindImage(int handle);
 void UploadImage(int handle);
 
 // Releases the record and its file name and pixels and empties the slot;
-// the texture object stays and the handle is never handed out again.
+// the texture object stays (until DeleteUploadedTextures) and the handle is never handed out again.
 void FreeImage(int handle);
 
 // Registers a width x height RGB image with an uninitialised pixel buffer
@@ -71,9 +72,14 @@ void FreeImage(int handle);
 int NewRgbImage(int width, int height, int flags);
 
 // Frees every image still registered and starts handles from 0 again. For
-// tools and test harnesses that read many files in one process; the show
-// never empties the table.
+// tools and test harnesses that read many files in one process, and for the
+// show when it loads its scenes again (a jump back, a loop).
 void ClearTextureTable();
+
+// Deletes every OpenGL texture UploadImage has made (the records stay): for
+// a show that loads its scenes again, before ClearTextureTable. The current
+// context must be the one the textures were made in.
+void DeleteUploadedTextures();
 
 // Bytes per pixel that the image's pixelFormat implies: 3 or 4.
 int ImageBytesPerPixel(const Image* image);

@@ -14,3 +14,11 @@ int32_t NextRandom() {
 void RestartRandom() {
     RandomState = FirstRandomState;
 }
+
+uint32_t ReadRandomState() {
+    return RandomState;
+}
+
+void SetRandomState(uint32_t state) {
+    RandomState = state;
+}

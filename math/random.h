@@ -2,7 +2,8 @@
 //
 // Owns the generator's state, which is never seeded: every run draws the same
 // sequence (the particle colours of the swirl, the cube spins of the level).
-// Only tests restart it, to see a sequence from its start whatever ran before.
+// Only tests restart it, to see a sequence from its start whatever ran before;
+// a show that loads its scenes again puts back the state their first load saw.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,9 @@ int32_t NextRandom();
 
 // Restarts the sequence from its first value, as a fresh process has it.
 void RestartRandom();
+
+// The generator's state, to draw the same values again from here later.
+uint32_t ReadRandomState();
+
+// Puts back a state ReadRandomState gave.
+void SetRandomState(uint32_t state);

@@ -96,6 +96,56 @@ int64_t FindFirstSound(const DecodedMusic& music, int threshold) {
     return -1;
 }
 
+void PauseMusicStream(bool paused) {
+    if (Music == nullptr) {
+        return;
+    }
+    if (paused) {
+        Mix_PauseMusic();
+    } else {
+        Mix_ResumeMusic();
+    }
+}
+
+// How exact a seek is: SDL_mixer 2.6 seeks an MP3 to the sample with
+// mpg123 (its frame index, then decoding up to the sample), which decodes
+// the music on Linux and on Windows alike.
+// What is heard moves on the next block the output asks for, so the jump
+// reaches the speakers up to one device buffer (2048 samples, 46 ms) after
+// the call, as any start of the music does.
+bool SeekMusicStream(double seconds) {
+    if (Music == nullptr) {
+        return false;
+    }
+    const bool paused = Mix_PausedMusic() != 0;
+    // Once the stream has played to its end (or never started) it must be
+    // started again before it can be moved.
+    if (Mix_PlayingMusic() == 0) {
+        if (Mix_PlayMusic(Music, 0) != 0) {
+            return false;
+        }
+        if (paused) {
+            Mix_PauseMusic();
+        }
+    }
+    if (seconds <= 0.0) {
+        Mix_RewindMusic();
+        return true;
+    }
+    if (Mix_SetMusicPosition(seconds) != 0) {
+        Mix_HaltMusic();
+        return false;
+    }
+    return true;
+}
+
+MusicStreamState ReadMusicStreamState() {
+    if (Music == nullptr) {
+        return {false, false, -1.0};
+    }
+    return {Mix_PlayingMusic() != 0, Mix_PausedMusic() != 0, Mix_GetMusicPosition(Music)};
+}
+
 void CloseAudio() {
     FreeStream();
     if (AudioOpen) {

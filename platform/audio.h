@@ -25,6 +25,24 @@ bool OpenMusicStream(const char* path);
 // Starts the stream from its beginning, played once; false on failure.
 bool PlayMusicStream();
 
+// Pauses the stream where it is, or resumes it from the same sample.
+// Nothing without a stream.
+void PauseMusicStream(bool paused);
+
+// Plays the stream from seconds into it (from its beginning when seconds is 0),
+// whether it was playing, paused (it stays paused) or had ended; false on failure.
+bool SeekMusicStream(double seconds);
+
+// What the stream is doing, for tests and messages.
+struct MusicStreamState {
+    bool playing;    // started and not ended or stopped (paused counts)
+    bool paused;     // held by PauseMusicStream
+    double position; // seconds into the stream; -1 when the decoder cannot tell
+};
+
+// The stream's state now; all false and -1 without a stream.
+MusicStreamState ReadMusicStreamState();
+
 // Stops and frees the stream, then closes the output; safe to call twice.
 void CloseAudio();
 

@@ -61,6 +61,7 @@
     X(void, GenBuffers, (GLsizei count, GLuint * buffers), (count, buffers))                       \
     X(void, GenFramebuffers, (GLsizei count, GLuint * framebuffers), (count, framebuffers))        \
     X(void, GenRenderbuffers, (GLsizei count, GLuint * renderbuffers), (count, renderbuffers))     \
+    X(void, DeleteTextures, (GLsizei count, const GLuint* textures), (count, textures))            \
     X(void, GenTextures, (GLsizei count, GLuint * textures), (count, textures))                    \
     X(void, GenVertexArrays, (GLsizei count, GLuint * arrays), (count, arrays))                    \
     X(void, GetFloatv, (GLenum name, GLfloat * values), (name, values))                            \

@@ -153,14 +153,34 @@ int ReadSwapInterval() {
     return SDL_GL_GetSwapInterval();
 }
 
+// The event a pressed key makes: Other for every key the show has no use for.
+static PlatformEventKind KeyEventKind(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE:
+        return PlatformEventKind::Escape;
+    case SDLK_SPACE:
+        return PlatformEventKind::Pause;
+    case SDLK_PAGEDOWN:
+    case SDLK_RIGHT:
+        return PlatformEventKind::Next;
+    case SDLK_PAGEUP:
+    case SDLK_LEFT:
+        return PlatformEventKind::Previous;
+    case SDLK_HOME:
+        return PlatformEventKind::Start;
+    default:
+        return PlatformEventKind::Other;
+    }
+}
+
 bool PollPlatformEvent(PlatformEvent* event) {
     SDL_Event sdlEvent;
     if (!SDL_PollEvent(&sdlEvent)) {
         return false;
     }
     event->kind = PlatformEventKind::Other;
-    if (sdlEvent.type == SDL_KEYDOWN && sdlEvent.key.keysym.sym == SDLK_ESCAPE) {
-        event->kind = PlatformEventKind::Escape;
+    if (sdlEvent.type == SDL_KEYDOWN) {
+        event->kind = KeyEventKind(sdlEvent.key.keysym.sym);
     } else if (sdlEvent.type == SDL_QUIT || (sdlEvent.type == SDL_WINDOWEVENT &&
                                              sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE)) {
         event->kind = PlatformEventKind::Close;

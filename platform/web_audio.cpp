@@ -68,6 +68,18 @@ bool PlayMusicStream() {
     return PagePlayMusic() != 0;
 }
 
+// The page's keys never pause or move the show (no presenter keys in the
+// browser), and its clock is the music's: these only keep the header whole.
+void PauseMusicStream(bool) {}
+
+bool SeekMusicStream(double) {
+    return false;
+}
+
+MusicStreamState ReadMusicStreamState() {
+    return {false, false, -1.0};
+}
+
 void CloseAudio() {
     PageStopMusic();
 }

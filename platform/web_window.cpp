@@ -55,6 +55,8 @@ static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
         Events.push_back(PlatformEventKind::Escape);
         return EM_TRUE;
     }
+    // The presenter's keys are not mapped in the browser: the page offers no
+    // way to ask for them, and Space and the arrows keep scrolling the page.
     Events.push_back(PlatformEventKind::Other);
     return EM_FALSE;
 }

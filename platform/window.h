@@ -19,7 +19,10 @@
 struct PlatformSurface;
 using DeviceContextHandle = PlatformSurface*;
 
-enum class PlatformEventKind { None, Escape, Close, Other };
+// Escape and Close end the show; Pause (Space), Next (Page Down, Right),
+// Previous (Page Up, Left) and Start (Home) are the presenter's keys, which
+// the show ignores unless asked to take them.
+enum class PlatformEventKind { None, Escape, Close, Other, Pause, Next, Previous, Start };
 
 struct PlatformEvent {
     PlatformEventKind kind;

@@ -217,5 +217,8 @@ void LevelSceneEnd() {
     FreeImage(BackdropImage);
     FreeCamera(LevelCamera);
     LevelCamera = nullptr;
+    FreeCamera(CubeCamera);
+    CubeCamera = nullptr;
+    DeleteLightmapTextures();
     DisableMultitexture();
 }

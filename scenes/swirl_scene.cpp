@@ -27,6 +27,8 @@ ParticleSet SwirlParticles;
 float SwirlRadius = 40.0f;
 
 void SwirlSceneLoad() {
+    // The frames shrink it: a second load starts it over.
+    SwirlRadius = 40.0f;
     SwirlSkybox = LoadSkybox("skybox/space1", 16, 1);
     if (SwirlSkybox == nullptr) {
         FatalError("Error loading skybox");

@@ -34,6 +34,22 @@ void SetAudioOffset(int32_t ms) {
     AudioOffsetMs = ms;
 }
 
+static bool PresenterKeys;
+static bool LoopShow;
+static bool (*EventSource)(PlatformEvent* event) = PollPlatformEvent;
+
+void SetPresenterKeys(bool on) {
+    PresenterKeys = on;
+}
+
+void SetLoopShow(bool on) {
+    LoopShow = on;
+}
+
+void SetEventSource(bool (*poll)(PlatformEvent* event)) {
+    EventSource = poll != nullptr ? poll : PollPlatformEvent;
+}
+
 // Lets the music play ms milliseconds before the show's clock starts,
 // handling window events meanwhile (Escape still ends the show).
 static void LetMusicLead(int32_t ms) {
@@ -41,7 +57,7 @@ static void LetMusicLead(int32_t ms) {
     const int64_t end = ReadPlatformCounter() + frequency * ms / 1000;
     while (!QuitRequested && ReadPlatformCounter() < end) {
         PlatformEvent event;
-        if (PollPlatformEvent(&event)) {
+        if (EventSource(&event)) {
             WindowProc(event);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -103,6 +119,65 @@ void OpenDisplay(bool headless) {
     }
 }
 
+// Puts the music where the picture is after a jump to the start of the
+// current row: that row's start in a full run, less the audio offset; when
+// that is before the music's start (the first row under a positive offset),
+// the music starts from its beginning and the picture that far into the row,
+// as at the show's start. The clock starts again here: the time the jump
+// took is not the row's.
+static void FollowWithMusic() {
+    double music = RowStartTime(ScenePosition) - AudioOffsetMs / 1000.0;
+    if (music < 0.0) {
+        SceneTime = AdvanceSceneTime(SceneTime, -music);
+        music = 0.0;
+    }
+    SeekMusic(music);
+    StartClock();
+}
+
+// Within the first seconds of a row's time, going back goes to the row before.
+constexpr float PreviousRowWindow = 2.0f;
+
+// Jumps as a presenter's key asks; the show then plays on, paused or not.
+static void JumpByKey(PlatformEventKind kind) {
+    assert(ScenePosition >= 0 && ScenePosition < SceneCount);
+    switch (kind) {
+    case PlatformEventKind::Next:
+        // The rows after the current one are loaded and never started.
+        if (ScenePosition + 1 >= SceneCount) {
+            return;
+        }
+        StartNextRow();
+        break;
+    case PlatformEventKind::Previous: {
+        const int32_t row =
+            SceneTime < PreviousRowWindow && ScenePosition > 0 ? ScenePosition - 1 : ScenePosition;
+        RestartScenesFrom(row);
+        break;
+    }
+    case PlatformEventKind::Start:
+        RestartScenesFrom(0);
+        break;
+    default:
+        assert(false && "not a jump");
+        return;
+    }
+    FollowWithMusic();
+}
+
+// Whether event is one of the presenter's keys.
+static bool IsPresenterKey(const PlatformEvent& event) {
+    switch (event.kind) {
+    case PlatformEventKind::Pause:
+    case PlatformEventKind::Next:
+    case PlatformEventKind::Previous:
+    case PlatformEventKind::Start:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int RunDemo(bool headless) {
     OpenDisplay(headless);
     SetupScenes();
@@ -121,12 +196,37 @@ int RunDemo(bool headless) {
     if (AudioOffsetMs > 0) {
         SceneTime = AdvanceSceneTime(SceneTime, AudioOffsetMs / 1000.0);
     }
+    // Paused, the clock and the music stand still and the last frame is
+    // shown again each pass (a resized window needs it), without a new one.
+    bool paused = false;
     while (!QuitRequested) {
         PlatformEvent event;
-        if (PollPlatformEvent(&event)) {
-            WindowProc(event);
+        if (EventSource(&event)) {
+            if (PresenterKeys && IsPresenterKey(event)) {
+                if (event.kind == PlatformEventKind::Pause) {
+                    paused = !paused;
+                    PauseMusic(paused);
+                    if (!paused) {
+                        StartClock(); // the paused time is not the scene's
+                    }
+                } else {
+                    JumpByKey(event.kind);
+                }
+            } else {
+                WindowProc(event);
+            }
+        } else if (paused) {
+            SwapBuffers(DeviceContext);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else {
             RunFrame();
+            // The show ended itself (the last row, or the switch-off): with
+            // --loop it begins again, from freshly loaded scenes.
+            if (QuitRequested && LoopShow) {
+                QuitRequested = 0;
+                RestartScenesFrom(0);
+                FollowWithMusic();
+            }
         }
     }
 
@@ -144,6 +244,10 @@ void WindowProc(const PlatformEvent& event) {
         break;
     case PlatformEventKind::None:
     case PlatformEventKind::Other:
+    case PlatformEventKind::Pause:
+    case PlatformEventKind::Next:
+    case PlatformEventKind::Previous:
+    case PlatformEventKind::Start:
         break;
     }
 }

@@ -38,13 +38,30 @@ void ChooseDisplayNumber(int32_t number);
 // the music starts, negative starts the music -ms before the clock.
 void SetAudioOffset(int32_t ms);
 
+// Takes the presenter's keys (the player's --presenter; off unless set):
+// Space pauses and resumes picture and sound together; Page Down or Right
+// goes to the start of the next row; Page Up or Left to the start of this
+// row, or of the one before within its first 2 s; Home to the start of the
+// show. The music follows every jump, keeping the audio offset.
+void SetPresenterKeys(bool on);
+
+// Plays the show again from its start whenever it would end (the player's
+// --loop; off unless set), until Escape or a close request.
+void SetLoopShow(bool on);
+
+// Test hook: the loop takes its window events from poll instead of the
+// window (nullptr restores the window's). poll returns false when no event
+// waits, and the loop then runs a pass.
+void SetEventSource(bool (*poll)(PlatformEvent* event));
+
 // Plays the whole show: opens the display, loads every scene, starts the
 // music and the clock, loops until QuitRequested, then shuts down. Returns the
 // process status (0).
 int RunDemo(bool headless);
 
 // Handles one window event: Escape and close requests set QuitRequested;
-// every other key, button or event does nothing.
+// every other key, button or event does nothing (the loop takes the
+// presenter's keys itself).
 void WindowProc(const PlatformEvent& event);
 
 // Releases the OpenGL context and the picture and gives the desktop back.

@@ -71,6 +71,10 @@ void EnableMultitexture() {
 }
 
 void DisableMultitexture() {
+    // Before LoadMultitexture no unit was ever switched on.
+    if (ActiveTextureARB == nullptr) {
+        return;
+    }
     SetUnitTexturing(GL_TEXTURE1_ARB, false);
     SetUnitTexturing(GL_TEXTURE0_ARB, false);
 }

@@ -36,5 +36,6 @@ void LoadMultitexture();
 // client side).
 void EnableMultitexture();
 
-// Disables 2D texturing on units 1 and 0, leaving unit 0 active.
+// Disables 2D texturing on units 1 and 0, leaving unit 0 active; nothing
+// before LoadMultitexture.
 void DisableMultitexture();

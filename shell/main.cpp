@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     FullScreen = options.window ? 0 : 1;
     ChooseDisplayNumber(options.display);
     SetAudioOffset(options.audioOffset);
+    SetPresenterKeys(options.presenter);
+    SetLoopShow(options.loop);
     EnterDataFolder();
     return RunDemo(false);
 }

@@ -23,6 +23,16 @@ void PlayMusic() {
     }
 }
 
+void PauseMusic(bool paused) {
+    PauseMusicStream(paused);
+}
+
+void SeekMusic(double seconds) {
+    // A position the soundtrack does not reach leaves it silent until the
+    // next move: the picture goes on.
+    SeekMusicStream(seconds);
+}
+
 void FreeMusic() {
     CloseAudio();
 }

@@ -15,7 +15,8 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
         "The show is drawn at 640 x 480 (or the height asked for) and enlarged sharply to "
         "fill the screen's height, 4:3 with black bars at the sides; the display's mode is "
         "never changed. With --window it plays in a window instead, which can be resized. "
-        "Escape, or closing the window, ends the show early.";
+        "Escape, or closing the window, ends the show early; every other key is ignored "
+        "unless --presenter is given.";
     table.exitStatus = "0 when the show ended or Escape ended it; 1 after an error (a missing or "
                        "unreadable data file, no display, no sound device, a bad option), with "
                        "a message on standard error and in a message box.";
@@ -57,5 +58,19 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
          .low = -1000,
          .high = 1000,
          .unit = "milliseconds"});
+
+    table.options.push_back(
+        {.name = "--presenter",
+         .help = "take the presenter's keys: Space pauses and resumes picture and sound, Page "
+                 "Down or Right goes to the next scene, Page Up or Left to the start of this "
+                 "scene (of the one before within its first 2 seconds), Home to the start of "
+                 "the show",
+         .target = &options->presenter});
+
+    table.options.push_back(
+        {.name = "--loop",
+         .help = "play the show again from its start whenever it ends, until Escape or the "
+                 "window is closed (for exhibitions)",
+         .target = &options->loop});
     return table;
 }

@@ -11,6 +11,8 @@ struct PlayerOptions {
     bool window = false;     // a window instead of the full screen
     int32_t display = 1;     // the display to show on, 1 the first the system lists
     int32_t audioOffset = 0; // milliseconds the sound lags the picture
+    bool presenter = false;  // Space pauses, the page and arrow keys move between scenes
+    bool loop = false;       // the show begins again when it ends
 };
 
 // The player's table, filling options (which must outlive it).

@@ -1,6 +1,8 @@
 // The scene table, the clock and the sequencer.
 #include "shell/sequencer.h"
 
+#include "image/image.h"
+#include "math/random.h"
 #include "platform/window.h"
 #include "scenes/level_scene.h"
 #include "scenes/object_scene.h"
@@ -23,6 +25,10 @@ static CounterFunction ReadCounterFrequency = ReadPlatformCounterFrequency;
 static int64_t VirtualTicks;
 static int64_t VirtualTicksPerSecond;
 static int64_t VirtualTicksPerRead;
+
+// The random generator's state before each row's load in SetupScenes: the
+// draws a row's load makes again are the same as at its first load.
+static uint32_t RandomStateBeforeLoad[SceneCount];
 
 // Set by tests that play the loop with rows of their own.
 static SceneOperation SceneTableFiller;
@@ -66,10 +72,54 @@ void FillSceneTable() {
 
 void SetupScenes() {
     FillSceneTable();
+    for (int32_t row = 0; row < ScenePosition; ++row) {
+        RandomStateBeforeLoad[row] = ReadRandomState();
+    }
     for (int32_t row = ScenePosition; row < SceneCount; ++row) {
+        RandomStateBeforeLoad[row] = ReadRandomState();
         SceneTable[row].load();
     }
     SceneTable[ScenePosition].start();
+}
+
+double RowStartTime(int32_t row) {
+    assert(row >= 0 && row <= SceneCount);
+    double time = 0.0;
+    for (int32_t earlier = 0; earlier < row; ++earlier) {
+        time += SceneTable[earlier].duration;
+    }
+    return time;
+}
+
+void StartNextRow() {
+    assert(ScenePosition >= 0 && ScenePosition + 1 < SceneCount);
+    if (SceneTable[ScenePosition].end != nullptr) {
+        SceneTable[ScenePosition].end();
+    }
+    ++ScenePosition;
+    SceneTime = 0.0f;
+    SceneTable[ScenePosition].start();
+}
+
+void RestartScenesFrom(int32_t row) {
+    assert(row >= 0 && row < SceneCount);
+    // The rows before the current one have had their end; the current one and
+    // those after it (loaded, never started) let go of theirs here. What the
+    // ends keep (some pictures, every texture) goes with the table.
+    for (int32_t held = ScenePosition; held < SceneCount; ++held) {
+        if (SceneTable[held].end != nullptr) {
+            SceneTable[held].end();
+        }
+    }
+    DeleteUploadedTextures();
+    ClearTextureTable();
+    SetRandomState(RandomStateBeforeLoad[row]);
+    ScenePosition = row;
+    SceneTime = 0.0f;
+    for (int32_t later = row; later < SceneCount; ++later) {
+        SceneTable[later].load();
+    }
+    SceneTable[row].start();
 }
 
 void StartClock() {

@@ -43,6 +43,21 @@ void FillSceneTable();
 // show's).
 void SetSceneTableFiller(SceneOperation fill);
 
+// Where row begins in a full run of the show: the sum of the durations of
+// the rows before it, in seconds.
+double RowStartTime(int32_t row);
+
+// Ends the current row and starts the next, as the sequencer does when a
+// row's time is up, with SceneTime 0. The current row must not be the last.
+void StartNextRow();
+
+// Makes row current as it is in a full run: ends every row still holding
+// what its load or start made (the current one and those after it), deletes
+// the uploaded textures and empties the texture table, loads the rows from
+// row on again (the random draws as their first load saw them) and starts
+// row, with SceneTime 0. For going back, and for playing the show again.
+void RestartScenesFrom(int32_t row);
+
 // Reads the counter's frequency and first value; the show's clock starts here.
 // A counter without a frequency is fatal.
 void StartClock();

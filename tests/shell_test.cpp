@@ -1,6 +1,7 @@
 // The shell: the sequencer under a controlled clock, FatalError, the whole
 // loop in-process, and the built programs run as a user would run them, also
 // with something other than a regular file in place of a data file.
+#include "image/image.h"
 #include "platform/audio.h"
 #include "platform/data_file.h"
 #include "platform/system.h"
@@ -699,6 +700,39 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
     EXPECT_EQ(result.status, 0) << result.output;
 }
 
+// --presenter in a real window: Space holds the picture (two screenshots a
+// second apart are the same) and resumes it (the next one differs); the
+// jump keys run and Escape still ends the show.
+TEST_F(Program, PresenterKeysInARealWindowPauseAndResume) {
+    if (RunCommand("command -v Xvfb && command -v xdotool && command -v ffmpeg").status != 0) {
+        GTEST_SKIP() << "Xvfb, xdotool or ffmpeg missing";
+    }
+    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 13) % 40);
+    auto shot = [&](const char* name) {
+        return "timeout -s KILL 30 ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size "
+               "1024x768 -i " +
+               display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + dir + "/" + name + ".rgb'; ";
+    };
+    const std::string script =
+        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
+        "export DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + dir +
+        "'; timeout -s KILL 60 " + BinaryPath() + " --window --presenter & pid=$!; " +
+        "w=$(timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' | head -n 1); "
+        "sleep 4; xdotool key --window $w space; sleep 0.5; " +
+        shot("paused1") + "sleep 1; " + shot("paused2") +
+        "xdotool key --window $w space; sleep 1; " + shot("resumed") +
+        "xdotool key --window $w Right Right Left Home; sleep 0.5; "
+        "xdotool key --window $w Escape; wait $pid; status=$?; kill $xpid; exit $status";
+    CommandResult result = RunCommand("(" + script + ")", 120);
+    EXPECT_EQ(result.status, 0) << result.output;
+    const std::vector<uint8_t> paused1 = ReadFileBytes(dir + "/paused1.rgb");
+    const std::vector<uint8_t> paused2 = ReadFileBytes(dir + "/paused2.rgb");
+    const std::vector<uint8_t> resumed = ReadFileBytes(dir + "/resumed.rgb");
+    ASSERT_EQ(paused1.size(), 1024u * 768 * 3);
+    EXPECT_TRUE(paused1 == paused2);
+    EXPECT_TRUE(paused2 != resumed);
+}
+
 // --window on a real X server: a window whose inside is the picture's size,
 // centred, not full screen; resized, the picture keeps its shape between
 // black bars; Escape ends it. --display with a number the server lacks ends
@@ -1078,11 +1112,12 @@ void CountPresent(void*) {
     ++PresentedFrames;
 }
 
-// Plays the show with the scene fixtures on a virtual clock of 4 passes a
-// second, the sound lagging the picture by offsetMs; the frames presented.
-int32_t PlayFixtureShow(int32_t offsetMs) {
+// Plays the show with the scene fixtures on a virtual clock of passesPerSecond
+// passes a second, the sound lagging the picture by offsetMs, to a tone of
+// musicSeconds; the frames presented.
+int32_t PlayFixtureShow(int32_t offsetMs, float musicSeconds = 1.0f, int64_t passesPerSecond = 4) {
     std::string dir = MakeScratchDir("loop");
-    WriteToneMp3(dir + "/music/velt2002.mp3", 1.0f);
+    WriteToneMp3(dir + "/music/velt2002.mp3", musicSeconds);
     WriteSceneFixtures(dir);
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -1090,7 +1125,7 @@ int32_t PlayFixtureShow(int32_t offsetMs) {
     ScenePosition = 0;
     SceneTime = 0.0f;
     PresentedFrames = 0;
-    UseVirtualClock(4, 1);
+    UseVirtualClock(passesPerSecond, 1);
     SetPresentHook(CountPresent, nullptr);
     SetAudioOffset(offsetMs);
     EXPECT_EQ(RunDemo(true), 0);
@@ -1122,6 +1157,214 @@ TEST(Loop, AnAudioOffsetMovesTheClockAgainstTheMusic) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PlayFixtureShow(-300), plain);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// The presenter's keys and --loop: a script stands in for the keyboard.
+// Each step lets that many passes run, then checks what it checks and
+// hands the loop its key.
+struct KeyStep {
+    int32_t passes;
+    PlatformEventKind key;
+    std::function<void()> check;
+};
+std::vector<KeyStep> KeyScript;
+size_t NextKeyStep;
+int32_t PassesWaited;
+
+bool PollKeyScript(PlatformEvent* event) {
+    if (NextKeyStep >= KeyScript.size()) {
+        return false;
+    }
+    const KeyStep& step = KeyScript[NextKeyStep];
+    if (PassesWaited < step.passes) {
+        ++PassesWaited;
+        return false;
+    }
+    PassesWaited = 0;
+    ++NextKeyStep;
+    if (step.check) {
+        step.check();
+    }
+    event->kind = step.key;
+    return true;
+}
+
+// Plays the fixture show to a 30 s tone with the keys of script, the
+// presenter's keys taken or not.
+void PlayWithKeys(bool presenter, std::vector<KeyStep> script) {
+    KeyScript = std::move(script);
+    NextKeyStep = 0;
+    PassesWaited = 0;
+    SetEventSource(PollKeyScript);
+    SetPresenterKeys(presenter);
+    PlayFixtureShow(0, 30.0f);
+    SetPresenterKeys(false);
+    SetEventSource(nullptr);
+    EXPECT_EQ(NextKeyStep, KeyScript.size()) << "the show ended before its last key";
+}
+
+// The music's place in seconds, within the time the test takes to run.
+void ExpectMusicAt(double seconds) {
+    const MusicStreamState music = ReadMusicStreamState();
+    EXPECT_TRUE(music.playing);
+    EXPECT_GE(music.position, seconds - 0.01);
+    EXPECT_LT(music.position, seconds + 1.0);
+}
+
+TEST(Presenter, SpacePausesPictureAndSoundAndTheKeysMoveBetweenRows) {
+    using K = PlatformEventKind;
+    float held = 0.0f;
+    const double row1 = 23.0; // the titles' duration
+    PlayWithKeys(true, {
+                           {8, K::Pause, [&] { held = SceneTime; }},
+                           {5, K::Pause,
+                            [&] {
+                                EXPECT_EQ(SceneTime, held); // no time passes while paused
+                                EXPECT_TRUE(ReadMusicStreamState().paused);
+                            }},
+                           {4, K::Next,
+                            [&] {
+                                EXPECT_EQ(SceneTime, held + 1.0f); // from where it stopped
+                                EXPECT_FALSE(ReadMusicStreamState().paused);
+                            }},
+                           {0, K::Previous,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 1);
+                                EXPECT_EQ(SceneTime, 0.0f);
+                                ExpectMusicAt(RowStartTime(1));
+                                EXPECT_EQ(RowStartTime(1), row1);
+                            }},
+                           // Within 2 s of row 0's start: row 0 again; then to row 1.
+                           {1, K::Next,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 0);
+                                EXPECT_EQ(SceneTime, 0.25f);
+                                ExpectMusicAt(0.0);
+                            }},
+                           // Past 2 s into row 1: Page Up starts row 1 again.
+                           {12, K::Previous, [&] { EXPECT_EQ(SceneTime, 3.0f); }},
+                           {0, K::Next,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 1);
+                                EXPECT_EQ(SceneTime, 0.0f);
+                                ExpectMusicAt(row1);
+                            }},
+                           {2, K::Start, [&] { EXPECT_EQ(ScenePosition, 2); }},
+                           {2, K::Escape,
+                            [&] {
+                                EXPECT_EQ(ScenePosition, 0);
+                                EXPECT_EQ(SceneTime, 0.5f);
+                            }},
+                       });
+}
+
+// A digest of the picture as the last frame left it.
+std::string PictureDigest() {
+    std::vector<uint8_t> rgb(static_cast<size_t>(PicturePixelWidth()) * PicturePixelHeight() * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, PicturePixelWidth(), PicturePixelHeight(), GL_RGB, GL_UNSIGNED_BYTE,
+                 rgb.data());
+    Sha256 hash;
+    StartSha256(&hash);
+    AddSha256(&hash, rgb.data(), rgb.size());
+    return FinishSha256(&hash);
+}
+
+// A row gone back to starts as in a fresh run: the same frames. The swirl
+// at 15 s (its particles' random colours, its shrinking radius) after Page Up
+// from the level; the titles at 7.5 s (flying letters) and 13 s (banners)
+// after Home from the level.
+TEST(Presenter, RowsGoneBackToPlayTheFramesOfAFreshRun) {
+    using K = PlatformEventKind;
+    std::string fresh[3];
+    std::string again[3];
+    PlayWithKeys(true, {
+                           {30, K::Other, [&] { fresh[0] = PictureDigest(); }},
+                           {22, K::Next, [&] { fresh[1] = PictureDigest(); }},
+                           {4, K::Next, nullptr},
+                           {60, K::Next, [&] { fresh[2] = PictureDigest(); }},
+                           {4, K::Previous, nullptr},
+                           {60, K::Next, [&] { again[2] = PictureDigest(); }},
+                           {60, K::Start, nullptr},
+                           {30, K::Other, [&] { again[0] = PictureDigest(); }},
+                           {22, K::Escape, [&] { again[1] = PictureDigest(); }},
+                       });
+    EXPECT_NE(fresh[0], fresh[1]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i], fresh[i]) << i;
+    }
+}
+
+TEST(Presenter, WithoutTheOptionTheKeysDoNothing) {
+    using K = PlatformEventKind;
+    PlayWithKeys(false, {
+                            {8, K::Pause, nullptr},
+                            {4, K::Next,
+                             [] {
+                                 EXPECT_EQ(SceneTime, 3.0f);
+                                 EXPECT_FALSE(ReadMusicStreamState().paused);
+                             }},
+                            {0, K::Start, nullptr},
+                            {0, K::Previous, nullptr},
+                            {2, K::Escape,
+                             [] {
+                                 EXPECT_EQ(ScenePosition, 0);
+                                 EXPECT_EQ(SceneTime, 3.5f);
+                             }},
+                        });
+}
+
+// Resident memory of this process, in kilobytes (0 where unknown).
+int64_t ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            int64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return 0;
+}
+
+// --loop: the show begins again each time the level's switch-off ends it,
+// and only Escape ends it; every beginning loads the same and frees what
+// the last run held.
+int32_t LoopsSeen;
+int32_t LastRow;
+int64_t ResidentAfter[2];
+int32_t TexturesAfter[2];
+bool PollLoopWatch(PlatformEvent* event) {
+    if (LastRow == SceneCount - 1 && ScenePosition == 0) {
+        ++LoopsSeen;
+        if (LoopsSeen == 2 || LoopsSeen == 20) {
+            ResidentAfter[LoopsSeen / 20] = ResidentKilobytes();
+            TexturesAfter[LoopsSeen / 20] = TextureTable.count;
+        }
+    }
+    LastRow = ScenePosition;
+    if (LoopsSeen == 20) {
+        event->kind = PlatformEventKind::Escape;
+        return true;
+    }
+    return false;
+}
+
+TEST(Loop, LoopingPlaysTheShowAgainWithoutGrowing) {
+    LoopsSeen = 0;
+    LastRow = 0;
+    SetEventSource(PollLoopWatch);
+    SetLoopShow(true);
+    PlayFixtureShow(0, 1.0f, 1);
+    SetLoopShow(false);
+    SetEventSource(nullptr);
+    EXPECT_EQ(LoopsSeen, 20);
+    EXPECT_EQ(TexturesAfter[1], TexturesAfter[0]);
+    // Measured: 122,240 kB after loop 2 and 122,284 kB after loop 20; the
+    // same run without deleting the textures grows by 4.6 MB. 2 MB covers
+    // the allocator's noise.
+    EXPECT_LE(ResidentAfter[1], ResidentAfter[0] + 2048) << ResidentAfter[0];
 }
 
 } // namespace
