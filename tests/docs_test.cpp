@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,6 +200,42 @@ TEST(Docs, CompletionsOfferOptionsChoicesAndNames) {
         EXPECT_EQ(Complete(table.program, dir, {table.program, "--"}), expected) << table.program;
     }
     fs::remove_all(dir);
+}
+
+// The option names of the README's table under heading: its rows that
+// start with an option in backticks, up to the next heading.
+std::vector<std::string> ReadmeTableOptions(const std::string& readme, const std::string& heading) {
+    std::vector<std::string> names;
+    const size_t begin = readme.find("\n" + heading + "\n");
+    EXPECT_NE(begin, std::string::npos) << heading;
+    const size_t end = readme.find("\n#", begin + 1);
+    const std::string part = readme.substr(begin, end - begin);
+    for (size_t at = part.find("\n| `--"); at != std::string::npos;
+         at = part.find("\n| `--", at + 1)) {
+        const size_t nameEnd = part.find_first_of(" `", at + 4);
+        names.push_back(part.substr(at + 4, nameEnd - (at + 4)));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The README's own tables of the capture's and the bench's options, which
+// say more than --help, list the options the tables declare, no more.
+TEST(Docs, TheReadmesOptionTablesNameTheOptionsTheToolsTake) {
+    const std::string readme = TextOf(std::string(TESSALINE_SOURCE_DIR) + "/README.md");
+    AllTables all;
+    for (const ProgramOptions& table : all.tables) {
+        const std::string program = table.program;
+        if (program != "tessaline-capture" && program != "tessaline-bench") {
+            continue;
+        }
+        std::vector<std::string> declared;
+        for (const Option& option : table.options) {
+            declared.push_back(option.name);
+        }
+        std::sort(declared.begin(), declared.end());
+        EXPECT_EQ(ReadmeTableOptions(readme, "### " + program), declared) << program;
+    }
 }
 
 TEST(Docs, TheWindowsReadmeListsTheOptionsTheProgramsTake) {
