@@ -421,6 +421,17 @@ TEST_F(Capture, ArchivalVideoDecodesToTheExactFramesWithLosslessSound) {
 }
 
 // The text chunks of a PNG file, by keyword.
+// Reads the chunks before the pixels into info; false when libpng refused
+// the file. libpng leaves this frame by longjmp: only C objects live here.
+bool ReadPngInfo(FILE* file, png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    return true;
+}
+
 std::map<std::string, std::string> ReadPngTexts(const std::string& path) {
     std::map<std::string, std::string> texts;
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -429,9 +440,7 @@ std::map<std::string, std::string> ReadPngTexts(const std::string& path) {
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_read_info(png, info);
+    if (ReadPngInfo(file, png, info)) {
         png_textp text = nullptr;
         int count = png_get_text(png, info, &text, nullptr);
         for (int i = 0; i < count; ++i) {
