@@ -1363,8 +1363,12 @@ TEST(Loop, LoopingPlaysTheShowAgainWithoutGrowing) {
     EXPECT_EQ(TexturesAfter[1], TexturesAfter[0]);
     // Measured: 122,240 kB after loop 2 and 122,284 kB after loop 20; the
     // same run without deleting the textures grows by 4.6 MB. 2 MB covers
-    // the allocator's noise.
+    // the allocator's noise. AddressSanitizer holds freed memory back (its
+    // quarantine, up to 256 MB) so that late uses are caught: there the
+    // resident size tells nothing, and the normal build measures it.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LE(ResidentAfter[1], ResidentAfter[0] + 2048) << ResidentAfter[0];
+#endif
 }
 
 } // namespace
