@@ -10,8 +10,8 @@ packages=(
     libsdl2-dev libsdl2-mixer-dev libgl-dev libglu1-mesa-dev libegl1 libgles2 libgl1-mesa-dri
     libjpeg62-turbo-dev libpng-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
     libgtest-dev nodejs
-    xvfb xdotool ffmpeg mpg123 sox desktop-file-utils
-    dpkg-dev file lintian
+    xvfb xdotool x11-utils ffmpeg mpg123 sox desktop-file-utils
+    dpkg-dev file lintian man-db bsdextrautils
 )
 
 InstallMissingPackages "${packages[@]}"
