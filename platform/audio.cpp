@@ -42,6 +42,11 @@ bool OpenAudioOutput(int rate) {
     return true;
 }
 
+bool OpenAudioForDecoding(int rate) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    return OpenAudioOutput(rate);
+}
+
 static void FreeStream() {
     if (Music != nullptr) {
         Mix_HaltMusic();

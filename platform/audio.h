@@ -17,6 +17,11 @@ bool CheckMixerVersion(char* text, int size);
 // Opens the default output device at rate Hz, 16-bit stereo; false on failure.
 bool OpenAudioOutput(int rate);
 
+// Opens the mixer at rate Hz, 16-bit stereo, for decoding only: on SDL's
+// silent output, so that a machine without a sound device decodes too. The
+// decoders are the ones OpenAudioOutput's stream plays with.
+bool OpenAudioForDecoding(int rate);
+
 // Opens path as a music stream, replacing any earlier one; false when the file
 // cannot be opened or decoded, or is not a regular file (a FIFO, a device, a
 // folder).
@@ -56,8 +61,8 @@ struct DecodedMusic {
 
 // Decodes the whole of path with SDL_mixer's music decoders (the stream's
 // own) into music, converted to the open output's format; needs
-// OpenAudioOutput first. False when the file cannot be opened or decoded, or
-// is not a regular file.
+// OpenAudioOutput or OpenAudioForDecoding first. False when the file cannot be opened or decoded,
+// or is not a regular file.
 bool DecodeMusicFile(const char* path, DecodedMusic* music);
 
 // The level that counts as sound: 1/100 of full scale (-40 dBFS), 328 of

@@ -68,12 +68,26 @@ bool PlayMusicStream() {
     return PagePlayMusic() != 0;
 }
 
-// The page's keys never pause or move the show (no presenter keys in the
-// browser), and its clock is the music's: these only keep the header whole.
-void PauseMusicStream(bool) {}
+EM_JS(void, PagePauseMusic, (int paused), {
+    const page = Module["page"];
+    if (page) {
+        page.pauseMusic(paused != = 0);
+    }
+});
 
-bool SeekMusicStream(double) {
-    return false;
+EM_JS(int, PageSeekMusic, (double seconds), {
+    const page = Module["page"];
+    return page && page.seekMusic(seconds) ? 1 : 0;
+});
+
+// The show's clock follows the music: pausing it stops the clock, and a
+// seek moves the clock with it (page.js).
+void PauseMusicStream(bool paused) {
+    PagePauseMusic(paused ? 1 : 0);
+}
+
+bool SeekMusicStream(double seconds) {
+    return PageSeekMusic(seconds) != 0;
 }
 
 MusicStreamState ReadMusicStreamState() {

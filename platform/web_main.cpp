@@ -17,7 +17,9 @@
 // whole show the same way and reports each scene's frame times in the page.
 // ?omit=… leaves an effect out, for tests that show a wrong frame is caught.
 // ?height=H draws H lines (480 to 4320) and ?hd the height of the 4:3 area
-// the picture fills on the canvas, in device pixels.
+// the picture fills on the canvas, in device pixels. The start screen's
+// settings ?audio-offset=MS, ?presenter and ?loop are the player's options
+// of those names.
 // The page may replace this copy of the program with another before the
 // click (the viewer chose their own data files): WebRetire stops it for good.
 // State: the mode, the times asked for, the frame times and the last clock
@@ -205,6 +207,10 @@ void VirtualPass() {
     emscripten_cancel_main_loop();
 }
 
+// Show-clock microseconds the music plays before the clock starts (a
+// negative audio offset); 0 once the clock runs.
+int64_t MusicLeadUs;
+
 // One browser frame of the show: key events, then one sequencer step.
 void ShowPass() {
     if (!Started || Finished) {
@@ -212,9 +218,18 @@ void ShowPass() {
     }
     PlatformEvent event;
     while (PollPlatformEvent(&event)) {
-        WindowProc(event);
+        if (!TakePresenterKey(event)) {
+            WindowProc(event);
+        }
     }
-    if (!QuitRequested) {
+    if (MusicLeadUs > 0 && !QuitRequested) {
+        if (ReadMusicClock() < MusicLeadUs) {
+            return; // the music leads the picture
+        }
+        MusicLeadUs = 0;
+        StartShowClock();
+    }
+    if (!QuitRequested && !IsShowPaused()) {
         const int64_t clock = ReadMusicClock();
         if (clock == LastShowClock) {
             return; // the music has not moved: the picture waits for it
@@ -226,10 +241,29 @@ void ShowPass() {
         if ((ScenePosition != scene || QuitRequested) && !PageHasFailed()) {
             NoteSceneEnd(scene);
         }
+        LoopIfShowEnded();
     }
     if (QuitRequested && !PageHasFailed()) {
         EndShow();
     }
+}
+
+// The start screen's settings, kept in the page's address:
+// ?audio-offset=MS (-1000 to 1000), ?presenter and ?loop, as the player's
+// options of those names. False after showing why a value was refused.
+bool ReadShowSettings() {
+    std::string value;
+    int32_t offset = 0;
+    if (GetPageOption("audio-offset", &value) &&
+        !ReadWholeNumber(value.c_str(), -1000, 1000, &offset)) {
+        ShowErrorBox("Error",
+                     ("?audio-offset takes milliseconds, -1000 to 1000: " + value).c_str());
+        return false;
+    }
+    SetAudioOffset(offset);
+    SetPresenterKeys(GetPageOption("presenter", &value));
+    SetLoopShow(GetPageOption("loop", &value));
+    return true;
 }
 
 } // namespace
@@ -239,11 +273,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebStartShow() {
     if (Started || Finished || PageHasFailed()) {
         return 0;
     }
+    // The settings may have changed on the start screen since the load.
+    if (!ReadShowSettings()) {
+        return 0;
+    }
+    // Keys pressed before the start are not the show's.
+    PlatformEvent event;
+    while (PollPlatformEvent(&event)) {
+    }
     OpenMusic("music/velt2002.mp3");
     PlayMusic();
     QuitRequested = 0;
     SetCounterSource(ReadMusicClock, MusicClockFrequency);
-    StartClock();
+    MusicLeadUs = static_cast<int64_t>(ReadMusicLeadMs()) * 1000;
+    if (MusicLeadUs == 0) {
+        StartShowClock();
+    }
     LastShowClock = ReadMusicClock();
     Started = true;
     SetPageStatus("");
@@ -307,7 +352,7 @@ int main() {
         return 1;
     }
 
-    if (!ChoosePictureHeight()) {
+    if (!ChoosePictureHeight() || (!virtualClock && !ReadShowSettings())) {
         return 1;
     }
 

@@ -50,13 +50,27 @@ EM_JS(void, PageCall, (const char* name, const char* text), {
 EM_JS(int, PageDesktopWidth, (), { return window.screen.width | 0; });
 EM_JS(int, PageDesktopHeight, (), { return window.screen.height | 0; });
 
+// Keys as the desktop maps them (sdl_window.cpp): Escape, and the
+// presenter's keys, which the show takes only when the page's setting asks
+// for them. Those keys keep the browser's own meaning from them (Space and
+// the arrows would scroll or press a focused control).
 static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-    if (std::string(event->key) == "Escape") {
-        Events.push_back(PlatformEventKind::Escape);
-        return EM_TRUE;
+    static const struct {
+        const char* key;
+        PlatformEventKind kind;
+    } keys[] = {
+        {"Escape", PlatformEventKind::Escape},   {" ", PlatformEventKind::Pause},
+        {"PageDown", PlatformEventKind::Next},   {"ArrowRight", PlatformEventKind::Next},
+        {"PageUp", PlatformEventKind::Previous}, {"ArrowLeft", PlatformEventKind::Previous},
+        {"Home", PlatformEventKind::Start},
+    };
+    const std::string key = event->key;
+    for (const auto& mapped : keys) {
+        if (key == mapped.key) {
+            Events.push_back(mapped.kind);
+            return EM_TRUE;
+        }
     }
-    // The presenter's keys are not mapped in the browser: the page offers no
-    // way to ask for them, and Space and the arrows keep scrolling the page.
     Events.push_back(PlatformEventKind::Other);
     return EM_FALSE;
 }

@@ -26,5 +26,5 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sourc
     $sudo apt-get update -qq
 fi
 
-packages=(emscripten node-acorn chromium firefox-esr xvfb python3 python3-websockets dpkg-dev)
+packages=(emscripten node-acorn chromium firefox-esr xvfb pulseaudio python3 python3-websockets dpkg-dev)
 InstallMissingPackages "${packages[@]}"

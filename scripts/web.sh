@@ -87,6 +87,5 @@ echo "web: the site is in $site"
 
 if [ "$serve" = 1 ]; then
     echo "web: open http://127.0.0.1:8000/ (Ctrl+C stops the server)"
-    cd "$site"
-    exec python3 -m http.server 8000 --bind 127.0.0.1
+    exec python3 "$root/scripts/serve_site.py" "$site" 8000
 fi

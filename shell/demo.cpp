@@ -53,6 +53,9 @@ void SetEventSource(bool (*poll)(PlatformEvent* event)) {
 // Lets the music play ms milliseconds before the show's clock starts,
 // handling window events meanwhile (Escape still ends the show).
 static void LetMusicLead(int32_t ms) {
+    if (ms <= 0) {
+        return;
+    }
     const int64_t frequency = ReadPlatformCounterFrequency();
     const int64_t end = ReadPlatformCounter() + frequency * ms / 1000;
     while (!QuitRequested && ReadPlatformCounter() < end) {
@@ -178,6 +181,50 @@ static bool IsPresenterKey(const PlatformEvent& event) {
     }
 }
 
+// Paused, the clock and the music stand still.
+static bool ShowPaused;
+
+void StartShowClock() {
+    StartClock();
+    if (AudioOffsetMs > 0) {
+        SceneTime = AdvanceSceneTime(SceneTime, AudioOffsetMs / 1000.0);
+    }
+}
+
+int32_t ReadMusicLeadMs() {
+    return AudioOffsetMs < 0 ? -AudioOffsetMs : 0;
+}
+
+bool TakePresenterKey(const PlatformEvent& event) {
+    if (!PresenterKeys || !IsPresenterKey(event)) {
+        return false;
+    }
+    if (event.kind == PlatformEventKind::Pause) {
+        ShowPaused = !ShowPaused;
+        PauseMusic(ShowPaused);
+        if (!ShowPaused) {
+            StartClock(); // the paused time is not the scene's
+        }
+    } else {
+        JumpByKey(event.kind);
+    }
+    return true;
+}
+
+bool IsShowPaused() {
+    return ShowPaused;
+}
+
+bool LoopIfShowEnded() {
+    if (!QuitRequested || !LoopShow) {
+        return false;
+    }
+    QuitRequested = 0;
+    RestartScenesFrom(0);
+    FollowWithMusic();
+    return true;
+}
+
 int RunDemo(bool headless) {
     OpenDisplay(headless);
     SetupScenes();
@@ -187,46 +234,27 @@ int RunDemo(bool headless) {
     // A quit asked for while loading is forgotten; one while the music leads
     // ends the show before its first frame.
     QuitRequested = 0;
-    if (AudioOffsetMs < 0) {
-        LetMusicLead(-AudioOffsetMs);
-    }
+    LetMusicLead(ReadMusicLeadMs());
     const uint8_t quitWhileLeading = QuitRequested;
-    StartClock();
+    StartShowClock();
     QuitRequested = quitWhileLeading;
-    if (AudioOffsetMs > 0) {
-        SceneTime = AdvanceSceneTime(SceneTime, AudioOffsetMs / 1000.0);
-    }
-    // Paused, the clock and the music stand still and the last frame is
-    // shown again each pass (a resized window needs it), without a new one.
-    bool paused = false;
+    // Paused, the last frame is shown again each pass (a resized window
+    // needs it), without a new one.
+    ShowPaused = false;
     while (!QuitRequested) {
         PlatformEvent event;
         if (EventSource(&event)) {
-            if (PresenterKeys && IsPresenterKey(event)) {
-                if (event.kind == PlatformEventKind::Pause) {
-                    paused = !paused;
-                    PauseMusic(paused);
-                    if (!paused) {
-                        StartClock(); // the paused time is not the scene's
-                    }
-                } else {
-                    JumpByKey(event.kind);
-                }
-            } else {
+            if (!TakePresenterKey(event)) {
                 WindowProc(event);
             }
-        } else if (paused) {
+        } else if (ShowPaused) {
             SwapBuffers(DeviceContext);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else {
             RunFrame();
             // The show ended itself (the last row, or the switch-off): with
             // --loop it begins again, from freshly loaded scenes.
-            if (QuitRequested && LoopShow) {
-                QuitRequested = 0;
-                RestartScenesFrom(0);
-                FollowWithMusic();
-            }
+            LoopIfShowEnded();
         }
     }
 

@@ -54,6 +54,28 @@ void SetLoopShow(bool on);
 // waits, and the loop then runs a pass.
 void SetEventSource(bool (*poll)(PlatformEvent* event));
 
+// Starts the show's clock as the music starts (after ReadMusicLeadMs of
+// music under a negative offset): under a positive offset the picture starts
+// that far into the first row.
+void StartShowClock();
+
+// Milliseconds the music plays before the show's clock starts: the negative
+// audio offset's size, else 0.
+int32_t ReadMusicLeadMs();
+
+// Takes event when it is one of the presenter's keys and they are on: pauses
+// or resumes the show (clock and music), or jumps with the music following.
+// False for every other event, which goes to WindowProc.
+bool TakePresenterKey(const PlatformEvent& event);
+
+// Whether the presenter has paused the show: no pass runs meanwhile.
+bool IsShowPaused();
+
+// After a pass that ended the show itself: with --loop, clears the quit and
+// starts the show again from freshly loaded scenes, the music from its
+// start. True when it did.
+bool LoopIfShowEnded();
+
 // Plays the whole show: opens the display, loads every scene, starts the
 // music and the clock, loops until QuitRequested, then shuts down. Returns the
 // process status (0).

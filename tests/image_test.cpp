@@ -1134,7 +1134,9 @@ TEST(Inspect, TellsWhereAnMp3sSoundStartsAndWhatItsInfoFrameDeclares) {
         {"longer.mp3", {1.0f, 2000, 1500, 700, true}, 2000},
         {"bare.mp3", {1.0f, 2000, 0, 0, false}, -1},
     };
-    std::string command = "SDL_AUDIODRIVER=dummy " + Inspect + " " + TESSALINE_SOUNDTRACK;
+    // It decodes without a sound device: even where SDL is told of an output
+    // driver it does not have.
+    std::string command = "SDL_AUDIODRIVER=no-such-driver " + Inspect + " " + TESSALINE_SOUNDTRACK;
     std::vector<WrittenToneMp3> written;
     for (const Case& c : cases) {
         written.push_back(WriteLaidOutToneMp3(Scratch() + "/" + c.name, c.layout));

@@ -24,6 +24,14 @@
 // after the music has ended or could not play. window.tessalineSync keeps,
 // for measurements, the clock and music position at each scene's end.
 //
+// The start screen shows the photosensitivity notice and the show's
+// settings: the sound's delay against the picture (?audio-offset=MS), the
+// presenter's keys (?presenter) and playing in a loop (?loop), kept in the
+// page's address as they change, so that a bookmark keeps them; the program
+// reads them as the show starts. With the presenter's keys a pause stops
+// the music and the clock together and a jump moves both (pauseMusic,
+// seekMusic).
+//
 // Frames handed over on the virtual clock (?at=…) are kept in
 // window.tessalineFrames by name ("1.500"), RGBA rows top row first;
 // tessalineFrameBase64(name) gives one as base64 RGB for test drivers, and
@@ -36,6 +44,10 @@
     const errorLine = document.getElementById("error");
     const report = document.getElementById("report");
     const chooser = document.getElementById("choose");
+    const intro = document.getElementById("intro");
+    const offsetInput = document.getElementById("audio-offset");
+    const presenterInput = document.getElementById("presenter");
+    const loopInput = document.getElementById("loop");
     const chosenLine = document.getElementById("chosen");
     const folderInput = document.getElementById("folder-input");
     const zipInput = document.getElementById("zip-input");
@@ -141,7 +153,9 @@
         const audio = run.audio;
         const now = performance.now();
         let time = clock.shown;
-        if (clock.freeSince !== null) {
+        if (clock.held) {
+            // Paused by the presenter: the clock stands where it is.
+        } else if (clock.freeSince !== null) {
             time = clock.freeFrom + (now - clock.freeSince) / 1000;
         } else if (audio) {
             const position = audio.currentTime;
@@ -171,6 +185,29 @@
             clock.freeFrom = Math.max(clock.shown, clock.position);
             clock.freeSince = performance.now();
         }
+    }
+
+    // Whether the audio element can play from seconds on.
+    function canSeek(audio, seconds) {
+        if (!(seconds < audio.duration)) {
+            return false;
+        }
+        for (let i = 0; i < audio.seekable.length; i++) {
+            if (seconds >= audio.seekable.start(i) && seconds <= audio.seekable.end(i)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    function playAudio(run) {
+        run.audio.play().catch((error) => {
+            if (error.name === "AbortError") {
+                return; // a pause or a seek came first; the next play follows
+            }
+            run.page.setStatus("The browser did not start the sound: " + error.message);
+            runClockFree(run);
+        });
     }
 
     function leaveFullScreen() {
@@ -264,16 +301,57 @@
                     return false;
                 }
                 run.audio.currentTime = 0;
-                run.audio.play().catch((error) => {
-                    page.setStatus("The browser did not start the sound: " + error.message);
-                    runClockFree(run);
-                });
+                playAudio(run);
                 return true;
             },
             stopMusic() {
                 if (run.audio) {
                     run.audio.pause();
                 }
+            },
+            // The presenter's pause: the music and the clock stop together
+            // and go on from where they stood.
+            pauseMusic(paused) {
+                const clock = run.clock;
+                clock.held = paused;
+                if (!run.audio) {
+                    return;
+                }
+                if (paused) {
+                    run.audio.pause();
+                    return;
+                }
+                if (clock.freeSince !== null) {
+                    clock.freeFrom = clock.shown;
+                    clock.freeSince = performance.now();
+                } else {
+                    playAudio(run);
+                }
+            },
+            // A presenter's jump: the music and the clock go to seconds into
+            // the soundtrack; past its end the clock runs by itself.
+            seekMusic(seconds) {
+                const audio = run.audio;
+                if (!audio) {
+                    return false;
+                }
+                const clock = run.clock;
+                audio.currentTime = seconds;
+                clock.position = seconds;
+                clock.seenAt = performance.now();
+                clock.shown = seconds;
+                clock.freeSince = null;
+                // Past the music's end, or where the server cannot send
+                // (no byte ranges), the sound stays off until the next jump
+                // and the picture goes on by itself. Before the music's
+                // length is known the position waits for it.
+                if (audio.readyState >= audio.HAVE_METADATA && !canSeek(audio, seconds)) {
+                    audio.pause();
+                    runClockFree(run);
+                } else if (!clock.held && audio.paused) {
+                    playAudio(run);
+                }
+                return true;
             },
             readShowClock() {
                 return readShowClock(run);
@@ -441,7 +519,15 @@
             music: new Map(),
             urls: [],
             audio: null,
-            clock: { position: 0, seenAt: 0, shown: 0, playing: false, freeFrom: 0, freeSince: null },
+            clock: {
+                position: 0,
+                seenAt: 0,
+                shown: 0,
+                playing: false,
+                held: false,
+                freeFrom: 0,
+                freeSince: null,
+            },
             sync: { ends: [], last: null, largestLead: 0, largestLeadAt: 0 },
             waitingForStart: false,
             started: false,
@@ -683,9 +769,11 @@
         if (!run || !run.waitingForStart || (event.type === "keydown" && event.key === "Escape")) {
             return;
         }
-        if (event.target instanceof Element && event.target.closest("#choose")) {
+        if (event.target instanceof Element && event.target.closest("#choose, #intro")) {
             return;
         }
+        // The key that starts the show is not one of the show's keys.
+        event.stopPropagation();
         run.waitingForStart = false;
         let started = 0;
         try {
@@ -697,6 +785,10 @@
         if (started) {
             run.started = true;
             chooser.classList.add("hidden");
+            intro.classList.add("hidden");
+            if (document.activeElement instanceof HTMLElement) {
+                document.activeElement.blur();
+            }
             if (stage.requestFullscreen) {
                 stage.requestFullscreen().catch(() => {});
             }
@@ -715,6 +807,45 @@
             }
         }
     });
+
+    // The start screen's settings live in the page's address, where the
+    // program reads them when the show starts (and checks them at load).
+    function showSettings() {
+        const params = new URLSearchParams(window.location.search);
+        const offset = Number(params.get("audio-offset"));
+        offsetInput.value = Number.isInteger(offset) && Math.abs(offset) <= 1000 ? String(offset) : "0";
+        presenterInput.checked = params.has("presenter");
+        loopInput.checked = params.has("loop");
+    }
+
+    function keepSettings() {
+        const params = new URLSearchParams(window.location.search);
+        let offset = Math.round(Number(offsetInput.value));
+        offset = Number.isFinite(offset) ? Math.max(-1000, Math.min(1000, offset)) : 0;
+        offsetInput.value = String(offset);
+        if (offset === 0) {
+            params.delete("audio-offset");
+        } else {
+            params.set("audio-offset", String(offset));
+        }
+        for (const [name, input] of [["presenter", presenterInput], ["loop", loopInput]]) {
+            if (input.checked) {
+                params.set(name, "");
+            } else {
+                params.delete(name);
+            }
+        }
+        const query = params.toString().replace(/=(?=&|$)/g, "");
+        history.replaceState(null, "", query === "" ? window.location.pathname : "?" + query);
+    }
+    for (const input of [offsetInput, presenterInput, loopInput]) {
+        input.addEventListener("change", keepSettings);
+    }
+    showSettings();
+    const asked = new URLSearchParams(window.location.search);
+    if (asked.has("at") || asked.has("bench")) {
+        intro.classList.add("hidden"); // frames for tests and tools: nothing to set
+    }
 
     compileProgram().catch(() => {});
     launch(null);

@@ -222,11 +222,23 @@ class Browser:
         self.call("DOM.setFileInputFiles", {"files": list(paths), "nodeId": node}, session=True)
 
     def press_escape(self):
-        self.call(
-            "Input.dispatchKeyEvent",
-            {"type": "keyDown", "key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27},
-            session=True,
-        )
+        self.press_key("Escape")
+
+    # DOM key names and their Windows virtual key codes.
+    KEY_CODES = {"Escape": 27, " ": 32, "PageUp": 33, "PageDown": 34, "Home": 36,
+                 "ArrowLeft": 37, "ArrowRight": 39}
+
+    def press_key(self, key):
+        """Presses and releases key, named as the DOM names it ("Escape",
+        " ", "PageDown", …; those of KEY_CODES)."""
+        code = "Space" if key == " " else key
+        for kind in ("keyDown", "keyUp"):
+            self.call(
+                "Input.dispatchKeyEvent",
+                {"type": kind, "key": key, "code": code,
+                 "windowsVirtualKeyCode": self.KEY_CODES[key]},
+                session=True,
+            )
 
     def close(self):
         try:

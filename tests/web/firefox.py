@@ -24,6 +24,7 @@ import time
 import websockets.client
 
 from browser import LEFT_MARK, ScriptError, new_document
+from sound_server import start_sound_server, stop_sound_server
 from xvfb import start_xvfb
 
 # A fresh profile that starts straight on the page, asks nothing, calls no
@@ -71,8 +72,17 @@ PREFERENCES = {
     "dom.timeout.enable_budget_timer_throttling": False,
 }
 
-# BiDi's key for Escape (WebDriver's key table).
-ESCAPE_KEY = "\ue00c"
+# BiDi's values for the keys tests press, by their DOM names (WebDriver's
+# key table).
+WEBDRIVER_KEYS = {
+    "Escape": "\ue00c",
+    " ": "\ue00d",
+    "PageUp": "\ue00e",
+    "PageDown": "\ue00f",
+    "Home": "\ue011",
+    "ArrowLeft": "\ue012",
+    "ArrowRight": "\ue014",
+}
 
 
 def find_firefox():
@@ -117,6 +127,7 @@ class Firefox:
     def __init__(self, width=1280, height=960):
         program = find_firefox()
         self.xvfb, display = start_xvfb(width + 320, height + 240)
+        self.sound = None
         self.profile = tempfile.mkdtemp(prefix="tessaline-firefox-")
         write_preferences(self.profile)
         environment = dict(os.environ, DISPLAY=display, MOZ_CRASHREPORTER_DISABLE="1")
@@ -129,6 +140,9 @@ class Firefox:
         self._condition = threading.Condition()
         self._closed = False
         try:
+            # Without a sound server Firefox has no sound output at all.
+            self.sound = start_sound_server()
+            environment["PULSE_SERVER"] = self.sound[2]
             self._start(program, environment, width, height)
         except BaseException:
             self.close()
@@ -309,13 +323,19 @@ class Firefox:
         )
 
     def press_escape(self):
+        self.press_key("Escape")
+
+    def press_key(self, key):
+        """Presses and releases key, named as the DOM names it ("Escape",
+        " ", "PageDown", …; those of WEBDRIVER_KEYS)."""
+        value = WEBDRIVER_KEYS[key]
         self._perform(
             {
                 "type": "key",
                 "id": "keyboard",
                 "actions": [
-                    {"type": "keyDown", "value": ESCAPE_KEY},
-                    {"type": "keyUp", "value": ESCAPE_KEY},
+                    {"type": "keyDown", "value": value},
+                    {"type": "keyUp", "value": value},
                 ],
             }
         )
@@ -343,6 +363,8 @@ class Firefox:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        if self.sound is not None:
+            stop_sound_server(*self.sound[:2])
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

@@ -63,11 +63,13 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 
 import browser  # noqa: E402
 import firefox  # noqa: E402
 import frames  # noqa: E402
 import npot_level  # noqa: E402
+import serve_site  # noqa: E402
 
 # Show times (seconds) compared with the native build, and Chromium's
 # tolerances for each: the largest mean absolute difference per channel
@@ -163,17 +165,13 @@ def check(condition, message):
         Failures.append(f"{getattr(Running, 'engine', '')}: {message}")
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *arguments):
-        pass
+# The site's server as scripts/web.sh runs it (with byte ranges), quiet.
+QuietHandler = serve_site.QuietSiteHandler
 
 
 def serve(folder):
     """Serves folder on a free port of 127.0.0.1; returns the server."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return serve_site.serve(folder)
 
 
 def base_url(server):

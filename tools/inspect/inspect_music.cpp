@@ -158,7 +158,7 @@ bool InspectMusic(const char* path, InspectedPicture*) {
     if (!CheckMixerVersion(versions, sizeof versions)) {
         FatalError("Incorrect SDL2_mixer library: %s", versions);
     }
-    if (!OpenAudioOutput(44100)) {
+    if (!OpenAudioForDecoding(44100)) {
         FatalError("Can't initialize digital sound system");
     }
     DecodedMusic music;
