@@ -21,8 +21,15 @@ engine's tolerances and its own harmless console messages. Tests:
 - a data file missing from the site shows the program's message in the page;
 - while the page loads, the status line counts the megabytes loaded of the
   site's whole (program and data);
-- after a click the audio element holds the soundtrack's whole length and
-  plays, and Escape ends the show and the sound;
+- each browser's decoder puts the first sound of the soundtrack where the
+  generator wrote it, and that of MP3s from ffmpeg's encoder (with and
+  without an info frame) where the native player's decoder does, within
+  2 ms; after a click the audio element holds the soundtrack's whole length
+  and plays, and Escape ends the show and the sound;
+- the start screen's settings show and keep what the address holds; with
+  the presenter's keys Space pauses and resumes the music and the clock
+  together, Page Down, Home and Right jump with the music following, and
+  with the loop the show begins again at its end;
 - the show's clock follows the music: it stands still while the music has
   not started and while it waits for data, and never runs ahead of it by a
   frame (the music is held back by the test's server);
@@ -167,6 +174,14 @@ def check(condition, message):
 
 # The site's server as scripts/web.sh runs it (with byte ranges), quiet.
 QuietHandler = serve_site.QuietSiteHandler
+
+
+class OpenToAllHandler(QuietHandler):
+    """Files any page may fetch (another port is another origin)."""
+
+    def end_headers(self):
+        self.send_header("Access-Control-Allow-Origin", "*")
+        super().end_headers()
 
 
 def serve(folder):
@@ -851,7 +866,7 @@ def mp3_seconds(path):
     return float(result.stdout.strip())
 
 
-def test_page_start(engine, page, site, data):
+def test_page_start(engine, page, site, data, natives):
     """One load of the site, before and after the click. In Chromium the
     status line counts the megabytes loaded, and the page's zip reader and
     its choice of the data folder are tried on small cases before the click.
@@ -872,6 +887,7 @@ def test_page_start(engine, page, site, data):
             page.stop_running_on_every_document(watcher)
             check_loading_lines(page.evaluate("statusLines") or [], ready, site)
             check_zip_reader_and_data_root(page)
+        check_first_sounds(page, natives)
         page.click(640, 480)
         duration = page.wait_for(
             "(() => { const a = document.getElementById('music');"
@@ -901,6 +917,170 @@ def test_page_start(engine, page, site, data):
         server.shutdown()
 
 
+# The show's sound in the page: the audio element's position and pause, the
+# clock the program last read and the document's address.
+SOUND_STATE = (
+    "(() => { const a = document.getElementById('music'); const s = tessalineSync.last;"
+    " return {music: a ? a.currentTime : -1, paused: a ? a.paused : null,"
+    " show: s ? s.show : -1, title: document.title}; })()"
+)
+
+# Where the object scene and the level start in a full run (seconds).
+OBJECT_START = 23.0
+LEVEL_START = 71.9
+
+
+def test_presenter(engine, page, server):
+    """The start screen's settings (the audio offset, the presenter's keys,
+    the loop) show what the address holds and write what is changed back
+    into it. With them the presenter's keys pause and resume the music and
+    the clock together and jump, the music following; at its end the show
+    begins again."""
+    offset = 0.2
+    page.navigate(base_url(server) + "?presenter&loop&audio-offset=200")
+    page.wait_for("document.getElementById('status').textContent === 'click to start'", 120)
+    shown = page.evaluate(
+        "[document.getElementById('audio-offset').value, document.getElementById('presenter')"
+        ".checked, document.getElementById('loop').checked].join(' ')"
+    )
+    check(shown == "200 true true", f"the settings show the address's values: {shown!r}")
+    kept = page.evaluate(
+        "(() => { const i = document.getElementById('audio-offset'); i.value = '-150';"
+        " i.dispatchEvent(new Event('change')); const l = document.getElementById('loop');"
+        " l.checked = false; l.dispatchEvent(new Event('change')); const changed = location.search;"
+        " i.value = '200'; i.dispatchEvent(new Event('change')); l.checked = true;"
+        " l.dispatchEvent(new Event('change')); return changed; })()"
+    )
+    check(
+        kept == "?presenter&audio-offset=-150",
+        f"a changed setting is kept in the address: {kept!r}",
+    )
+    since = len(page.messages)
+    page.click(640, 480)
+    page.wait_for(f"{SOUND_STATE}.music > 1.0", 60)
+    page.press_key(" ")
+    time.sleep(0.5)
+    paused = page.evaluate(SOUND_STATE)
+    time.sleep(1.0)
+    still = page.evaluate(SOUND_STATE)
+    check(
+        paused["paused"] and still["music"] == paused["music"] and still["show"] == paused["show"],
+        f"Space pauses the music and the clock together: {paused} then {still}",
+    )
+    page.press_key(" ")
+    resumed = page.wait_for(
+        f"(() => {{ const s = {SOUND_STATE}; return !s.paused && s.show > {still['show']} + 0.3"
+        " ? s : null; })()",
+        30,
+    )
+    check(
+        resumed is not None and resumed["music"] - still["music"] < 2.0,
+        f"Space again resumes them from where they stood: {resumed}",
+    )
+    page.press_key("PageDown")
+    jumped = page.wait_for(
+        f"(() => {{ const s = {SOUND_STATE}; return s.music >= {OBJECT_START - offset - 0.05}"
+        f" && s.show >= {OBJECT_START - offset - 0.05} ? s : null; }})()",
+        30,
+    )
+    check(
+        jumped is not None and jumped["music"] < OBJECT_START + 2 and not jumped["paused"],
+        f"Page Down goes to the object scene's start, the music {offset} s before it: {jumped}",
+    )
+    page.press_key("Home")
+    home = page.wait_for(f"(() => {{ const s = {SOUND_STATE}; return s.music < 3 ? s : null; }})()", 30)
+    check(home is not None and not home["paused"], f"Home goes back to the start: {home}")
+    # Right three times: the object scene, the swirl, the level; the show
+    # then ends by itself and begins again with the titles.
+    for _ in range(3):
+        page.press_key("ArrowRight")
+        time.sleep(0.5)
+    at_level = page.wait_for(
+        f"(() => {{ const s = {SOUND_STATE}; return s.music > {LEVEL_START - 1} ? s : null; }})()", 30
+    )
+    check(at_level is not None, f"Right three times reaches the level: {at_level}")
+    again = page.wait_for(
+        f"(() => {{ const s = {SOUND_STATE}; return s.music < 10 && s.show < 10 ? s : null; }})()", 120
+    )
+    check(
+        again is not None and not again["paused"] and again["title"] != "Error",
+        f"with the loop the show begins again at its end, music and all: {again}",
+    )
+    page.press_escape()
+    stopped = page.wait_for("document.getElementById('music').paused", 30)
+    check(bool(stopped), "Escape ends the looping show")
+    messages = bad_messages(page, engine, since)
+    check(not messages, f"no console error or warning with the presenter's keys: {messages[:5]}")
+
+
+# Where each browser's decoder puts the first sound of an MP3, in samples
+# at 44,100 Hz: the first sample above FIRST_SOUND of 32767 (as the
+# native inspector finds it). The page reads the file as the audio element
+# does, through the browser's own demuxer and decoder (decodeAudioData).
+FIRST_SOUND = 328
+FIRST_SOUND_IN_PAGE = """
+(async (names) => {
+  const found = {};
+  for (const name of names) {
+    const bytes = await (await fetch(name)).arrayBuffer();
+    const buffer = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes);
+    const data = buffer.getChannelData(0);
+    found[name] = -1;
+    for (let i = 0; i < data.length; i++) {
+      if (Math.abs(data[i]) * 32767 > %d) { found[name] = i; break; }
+    }
+  }
+  return found;
+})(%s)
+"""
+# 2 ms: within it the sound is where the picture is.
+SOUND_TOLERANCE = 88
+
+
+def write_tone_mp3s(folder):
+    """MP3s as ffmpeg's LAME encoder writes them (its own info frame, with
+    its encoder delay and padding; and without one): a tone after 3,000
+    samples of silence. Returns their names."""
+    names = []
+    for name, extra in (("tone-info.mp3", []), ("tone-bare.mp3", ["-write_xing", "0"])):
+        subprocess.run(
+            ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "aevalsrc='if(gte(n,3000),0.5*sin(2*PI*440*t),0)':s=44100:d=1.5",
+             "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", *extra,
+             os.path.join(folder, name)],
+            check=True, timeout=60,
+        )
+        names.append(name)
+    return names
+
+
+def native_first_sound(inspect, path):
+    """The native player's decoder's first sound in path (tessaline-inspect)."""
+    result = subprocess.run([inspect, path], capture_output=True, text=True, timeout=60)
+    marker = "first sound: sample "
+    at = result.stdout.find(marker)
+    return int(result.stdout[at + len(marker):].split()[0]) if at >= 0 else None
+
+
+def check_first_sounds(page, natives):
+    """Each browser's decoder puts the first sound of the show's soundtrack
+    where the generator wrote it (sample 2,632), and that of ffmpeg's MP3s
+    where the native player's decoder does, within 2 ms."""
+    names = ["music/velt2002.mp3"] + [
+        f"http://127.0.0.1:{natives.tone_server.server_address[1]}/{name}"
+        for name in natives.tones
+    ]
+    found = page.evaluate(FIRST_SOUND_IN_PAGE % (FIRST_SOUND, json.dumps(names)), timeout=120)
+    expected = [2632] + [natives.tone_first[name] for name in natives.tones]
+    for name, wanted in zip(names, expected):
+        got = found.get(name) if found else None
+        check(
+            got is not None and wanted is not None and abs(got - wanted) <= SOUND_TOLERANCE,
+            f"the browser's decoder puts {os.path.basename(name)}'s first sound at sample {got} "
+            f"(natively {wanted})",
+        )
+
+
 # One test of one engine: run(page) runs it in a page of that engine.
 Job = collections.namedtuple("Job", "engine name run")
 
@@ -913,7 +1093,12 @@ def engine_jobs(engine, site, data, server, natives, work):
     os.mkdir(work)
     jobs = [
         Job(engine, "missing file", lambda page: test_missing_file(engine, page, site, work)),
-        Job(engine, "loading and audio", lambda page: test_page_start(engine, page, site, data)),
+        Job(
+            engine,
+            "loading and audio",
+            lambda page: test_page_start(engine, page, site, data, natives),
+        ),
+        Job(engine, "presenter and loop", lambda page: test_presenter(engine, page, server)),
     ]
     if engine.name == "chromium":
         # The music held back by the test's server, and the page's file
@@ -1020,6 +1205,7 @@ def main():
     server = serve(site)
     capturing = NativeFrames(capture, work)
     npot_server = None
+    tone_server = None
     try:
         # The native frames in the order the engines' tests need them.
         natives = argparse.Namespace()
@@ -1033,6 +1219,14 @@ def main():
             npot_data, [NPOT_LOGO_SECONDS, NPOT_SECONDS], "native-npot"
         )
         natives.npot_server = npot_server = serve(npot_site)
+        tones = os.path.join(work, "tones")
+        os.mkdir(tones)
+        natives.tones = write_tone_mp3s(tones)
+        inspect = os.path.join(os.path.dirname(capture), "tessaline-inspect")
+        natives.tone_first = {
+            name: native_first_sound(inspect, os.path.join(tones, name)) for name in natives.tones
+        }
+        natives.tone_server = tone_server = serve_site.serve(tones, handler=OpenToAllHandler)
         queues = {
             engine.name: collections.deque(
                 engine_jobs(engine, site, data, server, natives, os.path.join(work, engine.name))
@@ -1049,6 +1243,8 @@ def main():
         server.shutdown()
         if npot_server:
             npot_server.shutdown()
+        if tone_server:
+            tone_server.shutdown()
     if Failures:
         print(f"web tests: {len(Failures)} failed; pictures in {work}")
         return 1
