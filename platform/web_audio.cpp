@@ -71,7 +71,7 @@ bool PlayMusicStream() {
 EM_JS(void, PagePauseMusic, (int paused), {
     const page = Module["page"];
     if (page) {
-        page.pauseMusic(paused != = 0);
+        page.pauseMusic(paused ? true : false);
     }
 });
 

@@ -15,7 +15,9 @@
 // at the last one, with the title "frame T"; "end" plays on to the show's end
 // (the title gives the time it ended at). index.html?bench plays the
 // whole show the same way and reports each scene's frame times in the page.
-// ?omit=… leaves an effect out, for tests that show a wrong frame is caught.
+// ?omit=… leaves an effect out, for tests that show a wrong frame is caught;
+// ?row=N starts the virtual clock at a later row of the scene table, as a
+// presenter's jump does, for tests that need no frame before it.
 // ?height=H draws H lines (480 to 4320) and ?hd the height of the 4:3 area
 // the picture fills on the canvas, in device pixels. The start screen's
 // settings ?audio-offset=MS, ?presenter and ?loop are the player's options
@@ -335,6 +337,34 @@ static bool ChoosePictureHeight() {
     return true;
 }
 
+// ?row=N (with ?at): the virtual clock starts at row N of the scene table
+// as the presenter's jump starts it, its passes counted as a full run counts
+// them, so that the frames asked for are those of a full run without the
+// rows before. False after showing why the row was refused.
+static bool StartAtRow() {
+    std::string value;
+    if (!GetPageOption("row", &value)) {
+        return true;
+    }
+    int32_t row = 0;
+    if (!ReadWholeNumber(value.c_str(), 0, SceneCount - 1, &row)) {
+        ShowErrorBox("Error", ("?row takes a scene row, 0 to 3: " + value).c_str());
+        return false;
+    }
+    if (row == 0) {
+        return true;
+    }
+    RestartScenesFrom(row);
+    Passes = PassesBeforeRow(row, 1.0 / VirtualFps);
+    if (!AtFrames.empty() && AtFrames.front().frame <= Passes) {
+        ShowErrorBox(
+            "Error",
+            ("?at=" + AtFrames.front().name + " comes before row " + value + " starts").c_str());
+        return false;
+    }
+    return true;
+}
+
 int main() {
     std::string value;
     const bool virtualClock = GetPageOption("at", &value) || GetPageOption("bench", &value);
@@ -364,6 +394,9 @@ int main() {
         SetPresentHook(NoPresent, nullptr);
         QuitRequested = 0;
         StartClock();
+        if (!StartAtRow()) {
+            return 1;
+        }
         SetPageStatus(Bench ? "measuring frame times" : "playing to the asked time");
         HandOverFrames();
         emscripten_set_main_loop(VirtualPass, 0, 1);

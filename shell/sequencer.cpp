@@ -158,6 +158,15 @@ int64_t PassesBelow(float until, double frameTime) {
     return passes;
 }
 
+int64_t PassesBeforeRow(int32_t row, double frameTime) {
+    assert(row >= 0 && row < SceneCount);
+    int64_t passes = 0;
+    for (int32_t earlier = 0; earlier < row; ++earlier) {
+        passes += PassesBelow(SceneTable[earlier].duration, frameTime) + 1;
+    }
+    return passes;
+}
+
 void RunFrame() {
     assert(ScenePosition >= 0 && ScenePosition < SceneCount);
     float dt = MeasureFrameTime();

@@ -73,6 +73,11 @@ float AdvanceSceneTime(float sceneTime, double frameTime);
 // (positive), see its clock below until: the passes that frame it.
 int64_t PassesBelow(float until, double frameTime);
 
+// The passes a full run makes, at a constant frame time of frameTime
+// seconds, before row's first frame: each earlier row's framing passes and
+// the pass that ends it and starts the next (which frames nothing).
+int64_t PassesBeforeRow(int32_t row, double frameTime);
+
 // One sequencer step: frames the current scene, or ends it and starts the
 // next, or after the last one sets QuitRequested.
 void RunFrame();

@@ -14,6 +14,8 @@ engine's tolerances and its own harmless console messages. Tests:
   warning or exception may appear on the way;
 - with one effect left out (?omit=…), the same frames fall outside the
   tolerances: they catch a wrong effect;
+- loads that start at a later row of the scene table (?row=) draw its
+  frames as the full run does;
 - textures whose sides are not powers of two (the level's and the titles'
   logo, made by npot_level.py) draw in the page as the native capture draws
   them, and without those textures' pictures (?omit=npot) the logo's frame is
@@ -41,11 +43,14 @@ engine's tolerances and its own harmless console messages. Tests:
 
 A page load serves every check its address allows: the frames of every
 scene and the console through the whole show come from one run of the
-virtual clock; the loading line, the zip reader and the audio from one load
-of the site; the chosen zip and the chosen folder from one ?at= load; the
-NPOT textures' two frames from one. Only an effect left out, another picture
-height or other data needs a load of its own, and it plays the show only up
-to the earliest frame that shows what it checks. The tests run on LANES
+virtual clock; the loading line, the zip reader, the decoders' first sounds
+and the audio from one load of the site; the chosen zip and the chosen
+folder from one ?at= load. Only an effect left out, another picture height
+or other data needs a load of its own, and it plays the show only up to the
+earliest frame that shows what it checks, from the start of that frame's
+row (?row=, as a presenter's jump starts a row: loads that start at the
+object scene's and at the level's row are compared with the native full
+run, so that such a load draws what a full run draws). The tests run on LANES
 threads at once, each with at most one browser of each engine, which opens
 one address after another; the native reference frames are captured on a
 thread of their own meanwhile.
@@ -390,10 +395,36 @@ def test_height(engine, page, server, expected):
     )
 
 
+# The rows of the scene table and where each starts in a full run (seconds).
+ROW_STARTS = [0.0, 23.0, 48.5, 71.9]
+
+
+def row_query(seconds):
+    """The address part that starts the virtual clock at the row that shows
+    seconds, as the presenter's jump starts it ("" for the first row): a load
+    for one frame then plays only that row up to it."""
+    row = max(r for r, start in enumerate(ROW_STARTS) if start < seconds)
+    return f"&row={row}" if row > 0 else ""
+
+
+def test_row_starts(engine, page, server, natives):
+    """Loads that start at a later row (?row=, as a presenter's jump starts
+    it) draw that row's frames as a full run does: the object scene's here,
+    the level's in the NPOT test; the loads that leave an effect out of a
+    later row rely on it."""
+    times = [24.0, 30.0]
+    query = "?at=" + ",".join(map(str, times)) + row_query(times[0])
+    if not play_to(page, base_url(server) + query, times[-1], query):
+        return
+    for seconds in times:
+        within, words = compare(web_frame(page, seconds), natives.at(seconds), limits_at(engine, seconds))
+        check(within, f"object scene at {seconds} s from a load that starts at its row: {words}")
+
+
 def test_omission(engine, page, server, natives, omit, seconds, effect):
     """The effect left out (the page leaves out one a load) spoils its frame
-    beyond the tolerance there."""
-    query = f"?at={seconds}&omit={omit}"
+    beyond the tolerance there; the load starts at the frame's row."""
+    query = f"?at={seconds}&omit={omit}" + row_query(seconds)
     if not play_to(page, base_url(server) + query, seconds, f"?omit={omit}"):
         return
     mean, share = frames.difference(web_frame(page, seconds), natives.at(seconds))
@@ -435,15 +466,16 @@ def make_npot_copies(site, data, work):
 
 
 def test_npot_textures(engine, page, server, native, natives, work):
-    """The site whose textures have NPOT sides (served by server): one load
-    to the logo's and the level's frames, each against the native capture of
-    the same data (native, a future); and one load to the logo's frame
-    without the pictures of NPOT textures, which must be caught."""
-    times = [NPOT_LOGO_SECONDS, NPOT_SECONDS]
+    """The site whose textures have NPOT sides (served by server): the
+    logo's and the level's frames (the level's from a load that starts at its
+    row), each against the native capture of the same data (native, a
+    future); and one load to the logo's frame without the pictures of NPOT
+    textures, which must be caught."""
     pictures = {}
-    query = "?at=" + ",".join(map(str, times))
-    if play_to(page, base_url(server) + query, NPOT_SECONDS, f"NPOT textures {query}"):
-        for seconds in times:
+    # The level's frame comes from a load that starts at the level's row.
+    for seconds in (NPOT_LOGO_SECONDS, NPOT_SECONDS):
+        query = f"?at={seconds}" + row_query(seconds)
+        if play_to(page, base_url(server) + query, seconds, f"NPOT textures {query}"):
             pictures[seconds] = web_frame(page, seconds)
             name = f"web-npot-{frame_name(seconds)}.ppm"
             frames.write_ppm(os.path.join(work, name), pictures[seconds])
@@ -1134,6 +1166,7 @@ def engine_jobs(engine, site, data, server, natives, work):
             "whole show",
             lambda page: test_frames(engine, page, server, natives.show, work),
         ),
+        Job(engine, "row starts", lambda page: test_row_starts(engine, page, server, natives.show)),
         Job(
             engine,
             "NPOT textures",

@@ -214,9 +214,8 @@ std::vector<VideoChapter> ShowChapters(FrameRate rate) {
                                                    "Light swirl", "Level flythrough"};
     const double frameTime = static_cast<double>(rate.seconds) / static_cast<double>(rate.frames);
     std::vector<VideoChapter> chapters;
-    int64_t passes = 0; // passes before the row's first
     for (int32_t row = 0; row < SceneCount; ++row) {
-        const int64_t first = passes + 1;
+        const int64_t first = PassesBeforeRow(row, frameTime) + 1;
         chapters.push_back({row == 0 ? 0 : first, titles[row]});
         if (SceneTable[row].frame == LevelSceneFrame) {
             // The row's k-th pass (from 1) is frame first + k - 1 and shows
@@ -226,7 +225,6 @@ std::vector<VideoChapter> ShowChapters(FrameRate rate) {
             chapters.push_back({first + PassesBelow(LevelSwitchOffStart, frameTime), "Switch-off"});
             break;
         }
-        passes += PassesBelow(SceneTable[row].duration, frameTime) + 1;
     }
     return chapters;
 }
