@@ -51,6 +51,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -781,6 +782,7 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
         {"--at", "1,,2", "--png", "p"},
         {"--at", "1"},
         {"--at", "1", "--png", "p", "--video", "a.mp4"},
+        {"--flashes", "--at", "1", "--png", "p"},
         {"--bogus"},
         {"--png"},
         {"--crf", "20"},
@@ -2346,4 +2348,45 @@ TEST(FlashCount, CountsFlashesOverAQuarterOfTheRegion) {
             EXPECT_EQ(seconds[i].flashes, c.seconds[i]) << "second " << seconds[i].second;
         }
     }
+}
+
+// The whole show at 60 frames a second through the built tool: every second
+// has the flashes measured on llvmpipe (README.md, "General flashes"), one
+// in the seconds below and none in the others, and none has more than three.
+TEST(RealShow, TheShowsFlashesPerSecondStayAsMeasured) {
+    const std::string data = BuiltShowData();
+    if (data.empty()) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "counted in the normal build: the whole show at 60 fps takes the sanitizer "
+                    "build too long, and the count's own code runs in FlashCount.*";
+#endif
+    const std::set<int64_t> oneFlash = {22, 23,  51,  63,  76,  77,  79,  81,
+                                        99, 100, 101, 107, 109, 110, 113, 119};
+    const CommandResult run =
+        RunCommand("SDL_AUDIODRIVER=dummy " + std::string(TESSALINE_BINARY_DIR) +
+                       "/tessaline-capture --quiet --flashes --data " + data,
+                   480);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    int64_t next = 0;
+    while (std::getline(lines, line)) {
+        long long second = 0;
+        int flashes = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%lld %d%c", &second, &flashes, &rest) != 2) {
+            continue;
+        }
+        EXPECT_EQ(second, next);
+        EXPECT_EQ(flashes, oneFlash.count(second) ? 1 : 0) << "second " << second;
+        next = second + 1;
+    }
+    // 125.38 s: the last period starts in second 125.
+    EXPECT_EQ(next, 126);
+    EXPECT_NE(
+        run.output.find("most flashes in one second: 1; seconds with more than three: none\n"),
+        std::string::npos)
+        << run.output;
 }
