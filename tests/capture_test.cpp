@@ -2282,7 +2282,7 @@ TEST(FlashCount, LuminanceFollowsTheSrgbFormula) {
     EXPECT_EQ(ReadRelativeLuminance(255, 0, 0), 2126);
     EXPECT_EQ(ReadRelativeLuminance(0, 255, 0), 7152);
     EXPECT_EQ(ReadRelativeLuminance(0, 0, 255), 722);
-    // 10/255 lies on the straight part: 10/255/12.92.
+    // 10/255 lies on the straight stretch: 10/255/12.92.
     EXPECT_EQ(ReadRelativeLuminance(10, 10, 10), 30);
     EXPECT_NEAR(ReadRelativeLuminance(238, 238, 238), 8550, 5);
     EXPECT_NEAR(ReadRelativeLuminance(230, 230, 230), 7913, 5);

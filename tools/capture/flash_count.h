@@ -35,7 +35,7 @@
 //   window in any period that starts in it; periods that start in the last
 //   second hold only the frames there are.
 // Simplifications: a window tallies its pixels' directions, not which of
-// them changed, so one part of it rising and another falling soon after
+// them changed, so one side of it rising and another falling soon after
 // reads as an opposing pair; a change spread over more than a quarter of a
 // second may count less; red flashes are not told apart.
 //
