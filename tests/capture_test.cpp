@@ -17,6 +17,7 @@
 #include "support/bsp_builder.h"
 #include "platform/process.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/flash_count.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_layout.h"
 #include "tools/capture/recording_notes.h"
@@ -50,6 +51,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -780,6 +782,7 @@ TEST(CaptureOptions, BadOptionsAreRefusedWithAReason) {
         {"--at", "1,,2", "--png", "p"},
         {"--at", "1"},
         {"--at", "1", "--png", "p", "--video", "a.mp4"},
+        {"--flashes", "--at", "1", "--png", "p"},
         {"--bogus"},
         {"--png"},
         {"--crf", "20"},
@@ -2225,4 +2228,165 @@ TEST_F(Capture, FramesAfterTheLastPictureRepeatItOnceTheContextIsGone) {
     for (const std::string& name : names) {
         EXPECT_EQ(CornerColour(options.pngDir + "/" + name), RowColour(2)) << name;
     }
+}
+
+namespace {
+
+// A picture for the flash count: a grey background with a rectangle whose
+// grey changes with the frame (its whole area, or a checkerboard of 16-pixel
+// squares that swap).
+struct FlashCase {
+    const char* name;
+    int32_t width = 640;
+    int32_t height = 480;
+    FrameRate rate{60, 1};
+    int64_t firstFrame = 0; // the show frame of the first picture
+    int32_t frames = 120;
+    int32_t left = 0; // the rectangle that changes; 0 wide: the whole picture
+    int32_t top = 0;
+    int32_t rectWidth = 0;
+    int32_t rectHeight = 0;
+    uint8_t low = 0; // its two greys
+    uint8_t high = 255;
+    int32_t change = 6; // toggles between them every change frames; 0, -1: see below
+    bool checkers = false;
+    std::vector<int32_t> seconds = {5, 5}; // the most flashes in each second, from firstSecond
+    int64_t firstSecond = 0;
+};
+
+// The rectangle's grey at frame in column x: low, then high after change
+// frames, and so on; with change 0, a fade from low to high over 30 frames
+// and back over 30, again and again; with change -1, high spreading over the
+// picture from the left in 30 frames, a tenth of a window's width a frame,
+// back to low at once at frame 40, every 60 frames.
+uint8_t FlashGrey(const FlashCase& c, int32_t frame, int32_t x) {
+    if (c.change == -1) {
+        const int32_t phase = frame % 60;
+        return phase < 40 && x * 30 < (phase + 1) * c.width ? c.high : c.low;
+    }
+    if (c.change == 0) {
+        const int32_t phase = frame % 60;
+        const int32_t up = phase <= 30 ? phase : 60 - phase;
+        return static_cast<uint8_t>(c.low + (c.high - c.low) * up / 30);
+    }
+    return (frame / c.change) % 2 == 0 ? c.low : c.high;
+}
+
+} // namespace
+
+// Relative luminance by the sRGB formula: white is 1, each channel weighs as
+// the formula says, and the greys the cases below stand on.
+TEST(FlashCount, LuminanceFollowsTheSrgbFormula) {
+    EXPECT_EQ(ReadRelativeLuminance(0, 0, 0), 0);
+    EXPECT_EQ(ReadRelativeLuminance(255, 255, 255), FlashLuminanceScale);
+    EXPECT_EQ(ReadRelativeLuminance(255, 0, 0), 2126);
+    EXPECT_EQ(ReadRelativeLuminance(0, 255, 0), 7152);
+    EXPECT_EQ(ReadRelativeLuminance(0, 0, 255), 722);
+    // 10/255 lies on the straight stretch: 10/255/12.92.
+    EXPECT_EQ(ReadRelativeLuminance(10, 10, 10), 30);
+    EXPECT_NEAR(ReadRelativeLuminance(238, 238, 238), 8550, 5);
+    EXPECT_NEAR(ReadRelativeLuminance(230, 230, 230), 7913, 5);
+    EXPECT_NEAR(ReadRelativeLuminance(79, 79, 79), 782, 5);
+    EXPECT_NEAR(ReadRelativeLuminance(90, 90, 90), 1022, 5);
+}
+
+// Pictures made here, each row padded to four bytes as a driver packs them.
+// A quarter of the 213 x 160 region at 640 x 480 is 8,520 pixels: 71 x 120
+// is that, 70 x 121 (8,470) is not. Toggling every 10 frames at 60 fps
+// changes 6 times a second, 3 flashes; every 6 frames 10 times, 5 flashes.
+TEST(FlashCount, CountsFlashesOverAQuarterOfTheRegion) {
+    const std::vector<FlashCase> cases = {
+        {.name = "whole picture, every 10 frames", .change = 10, .seconds = {3, 3}},
+        {.name = "whole picture, every 6 frames"},
+        {.name = "30 fps, every 3 frames", .rate = {30, 1}, .frames = 60, .change = 3},
+        {.name = "from 2.5 s", .firstFrame = 150, .frames = 90, .firstSecond = 2},
+        {.name = "odd size", .width = 641, .height = 479},
+        {.name = "a quarter of the region",
+         .left = 100,
+         .top = 100,
+         .rectWidth = 71,
+         .rectHeight = 120},
+        {.name = "just under a quarter",
+         .left = 100,
+         .top = 100,
+         .rectWidth = 70,
+         .rectHeight = 121,
+         .seconds = {0, 0}},
+        {.name = "darker state at 0.79", .low = 230},
+        {.name = "darker state at 0.85", .low = 238, .seconds = {0, 0}},
+        {.name = "a change of 0.10", .high = 90},
+        {.name = "a change of 0.08", .high = 79, .seconds = {0, 0}},
+        {.name = "slow fade up and down", .change = 0, .seconds = {1, 1}},
+        {.name = "white spreading over half a second, then cut", .change = -1, .seconds = {1, 1}},
+        {.name = "checkerboard that inverts", .checkers = true},
+    };
+    for (const FlashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t rectWidth = c.rectWidth > 0 ? c.rectWidth : c.width;
+        const int32_t rectHeight = c.rectWidth > 0 ? c.rectHeight : c.height;
+        const size_t rowBytes = (static_cast<size_t>(c.width) * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> rgb(rowBytes * static_cast<size_t>(c.height));
+        FlashCount count;
+        StartFlashCount(&count, c.width, c.height, c.rate, c.firstFrame);
+        for (int32_t frame = 0; frame < c.frames; ++frame) {
+            std::fill(rgb.begin(), rgb.end(), uint8_t{0});
+            for (int32_t y = c.top; y < c.top + rectHeight; ++y) {
+                for (int32_t x = c.left; x < c.left + rectWidth; ++x) {
+                    const uint8_t grey = FlashGrey(c, frame, x);
+                    const bool swapped = c.checkers && ((x / 16 + y / 16) % 2 == 1);
+                    uint8_t* pixel = &rgb[static_cast<size_t>(y) * rowBytes + x * 3];
+                    pixel[0] = pixel[1] = pixel[2] =
+                        swapped ? static_cast<uint8_t>(c.low + c.high - grey) : grey;
+                }
+            }
+            AddFlashFrame(&count, rgb.data(), rowBytes);
+        }
+        const std::vector<FlashSecond> seconds = ReadFlashSeconds(count);
+        ASSERT_EQ(seconds.size(), c.seconds.size());
+        for (size_t i = 0; i < seconds.size(); ++i) {
+            EXPECT_EQ(seconds[i].second, c.firstSecond + static_cast<int64_t>(i));
+            EXPECT_EQ(seconds[i].flashes, c.seconds[i]) << "second " << seconds[i].second;
+        }
+    }
+}
+
+// The whole show at 60 frames a second through the built tool: every second
+// has the flashes measured on llvmpipe (README.md, "General flashes"), one
+// in the seconds below and none in the others, and none has more than three.
+TEST(RealShow, TheShowsFlashesPerSecondStayAsMeasured) {
+    const std::string data = BuiltShowData();
+    if (data.empty()) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "counted in the normal build: the whole show at 60 fps takes the sanitizer "
+                    "build too long, and the count's own code runs in FlashCount.*";
+#endif
+    const std::set<int64_t> oneFlash = {22, 23,  51,  63,  76,  77,  79,  81,
+                                        99, 100, 101, 107, 109, 110, 113, 119};
+    const CommandResult run =
+        RunCommand("SDL_AUDIODRIVER=dummy " + std::string(TESSALINE_BINARY_DIR) +
+                       "/tessaline-capture --quiet --flashes --data " + data,
+                   480);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    int64_t next = 0;
+    while (std::getline(lines, line)) {
+        long long second = 0;
+        int flashes = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%lld %d%c", &second, &flashes, &rest) != 2) {
+            continue;
+        }
+        EXPECT_EQ(second, next);
+        EXPECT_EQ(flashes, oneFlash.count(second) ? 1 : 0) << "second " << second;
+        next = second + 1;
+    }
+    // 125.38 s: the last period starts in second 125.
+    EXPECT_EQ(next, 126);
+    EXPECT_NE(
+        run.output.find("most flashes in one second: 1; seconds with more than three: none\n"),
+        std::string::npos)
+        << run.output;
 }

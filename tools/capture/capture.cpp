@@ -18,6 +18,7 @@
 #include "shell/picture_options.h"
 #include "shell/picture_size.h"
 #include "shell/sequencer.h"
+#include "tools/capture/flash_count.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/output_files.h"
 #include "tools/capture/picture_reader.h"
@@ -50,7 +51,7 @@ struct Capture {
     std::vector<AtFrame> atFrames;
     std::string pngDir;        // absolute
     std::string videoPath;     // absolute
-    bool readPictures = false; // something is written at all
+    bool readPictures = false; // something is written or counted at all
     bool writing = false;      // the writer and the reader have started
     int64_t nextFrame = 0;     // the next frame to hand out
     int64_t written = 0;
@@ -59,6 +60,7 @@ struct Capture {
     bool videoStarted = false;
     FrameWriter writer;   // started at the first present when anything is written
     PictureReader reader; // hands the writer its pictures
+    FlashCount flashes;   // with --flashes: every frame of the span, by the writer's thread
     bool failed = false;
     std::string error;
     // What made the recording, taken once loading has ended; the data files
@@ -150,6 +152,12 @@ void StartWritingOnce(Capture* capture) {
         capture->writer.pngNotes = {{"Software", capture->notes.software},
                                     {"Options", capture->notes.options},
                                     {"Data SHA-256", capture->notes.dataDigest}};
+        if (capture->options->flashes) {
+            const PictureLayout& layout = capture->layout;
+            StartFlashCount(&capture->flashes, layout.drawnWidth / layout.supersample,
+                            layout.frameHeight, capture->options->fps, capture->firstFrame);
+            capture->writer.flashes = &capture->flashes;
+        }
         StartFrameWriter(&capture->writer, capture->layout, &capture->video,
                          capture->options->writeTimeout);
         // Frame 0 precedes every pass: the picture as the context made it.
@@ -511,7 +519,8 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     FillSceneTable();
     capture->showFrames = ShowFrames(options.fps);
     capture->expectedFrames = ExpectedFrames(*capture);
-    capture->readPictures = !options.pngDir.empty() || !options.videoPath.empty();
+    capture->readPictures =
+        !options.pngDir.empty() || !options.videoPath.empty() || options.flashes;
     capture->startedAt = capture->lastProgressAt = std::chrono::steady_clock::now();
     if (!CheckTimes(capture, options)) {
         return false;
@@ -605,7 +614,7 @@ int RunCapture(const CaptureOptions& options) {
     const std::string musicPath = TextFromPath(fs::current_path(error) / "music/velt2002.mp3");
     if (!capture.readPictures) {
         std::fputs("tessaline-capture: writing nothing: give --png DIR or --video FILE to keep "
-                   "the frames\n",
+                   "the frames, or --flashes to count their flashes\n",
                    stderr);
     }
 
@@ -701,6 +710,10 @@ int RunCapture(const CaptureOptions& options) {
     if (capture.failed) {
         std::fprintf(stderr, "tessaline-capture: %s\n", capture.error.c_str());
         return 1;
+    }
+    if (options.flashes) {
+        std::fputs(FormatFlashTable(ReadFlashSeconds(capture.flashes)).c_str(), stdout);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -7,7 +7,9 @@
 // changes scene (drawing nothing) repeats the last picture, so every frame
 // keeps its time. Every PNG and video names what made it (recording_notes.h);
 // the data files are all read before the first frame, and the digest is
-// taken then. While it runs, the counter, the present hook and the
+// taken then. With --flashes every frame of the span also goes to a flash
+// count (flash_count.h), whose table is printed on standard output once the
+// run has ended well. While it runs, the counter, the present hook and the
 // fatal-error hook are the capture's; all three are put back when it
 // returns.
 #pragma once

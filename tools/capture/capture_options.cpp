@@ -21,7 +21,13 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
         "MP4, ready to stream. Files are written under a temporary name and take their own "
         "only when whole; an interrupted or failed recording leaves nothing under it.\n"
         "\n"
-        "Without --png or --video the show plays and nothing is written.";
+        "With --flashes it counts the general flashes of the frames it plays (changes of "
+        "relative luminance of 0.1 or more, the darker state below 0.8, over at least a quarter "
+        "of a 10-degree field of view: 213 x 160 pixels at 640 x 480) and prints, for each second "
+        "of show time, the most flashes in any one-second period starting in it, then the "
+        "largest count and the seconds with more than three.\n"
+        "\n"
+        "Without --png, --video or --flashes the show plays and nothing is written.";
     table.exitStatus =
         "0 when everything asked for was written; 1 after an error, with a message on standard "
         "error; 128 + n when signal n (SIGINT, SIGTERM, SIGHUP) ended the recording.";
@@ -124,6 +130,12 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
          .low = 1,
          .high = 3600,
          .unit = "seconds"});
+
+    table.options.push_back({.name = "--flashes",
+                             .help = "count the general flashes (photosensitivity) of every "
+                                     "second played and print them on standard output",
+                             .target = &options->flashes,
+                             .excludes = "--at"});
 
     table.options.push_back(
         {.name = "--quiet", .help = "no progress line", .target = &options->quiet});

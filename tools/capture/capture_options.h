@@ -29,6 +29,7 @@ struct CaptureOptions {
     std::string frame = "4:3"; // --frame as given
     bool wideFrame = false;    // --frame 16:9: the picture centred in a 16:9 frame
     int32_t writeTimeout = 60; // seconds writing may take no frame before giving up
+    bool flashes = false;      // count the span's general flashes and print them
 };
 
 // The capture's option table, filling options (which must outlive it).

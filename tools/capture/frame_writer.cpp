@@ -74,6 +74,14 @@ void WriteJobs(FrameWriter* writer) {
         if (!skip) {
             FinishPicture(writer->layout, job.picture.data(), writer->frame.data());
         }
+        if (!skip && writer->flashes != nullptr) {
+            // The picture alone, without the bars of a wide frame.
+            const size_t rowBytes = static_cast<size_t>(writer->layout.frameWidth) * 3;
+            AddFlashFrame(writer->flashes,
+                          writer->frame.data() +
+                              static_cast<size_t>(writer->layout.pictureLeft) * 3,
+                          rowBytes);
+        }
         if (!skip && !job.pngPath.empty()) {
             pngFailure = WritePngFrame(job.pngPath, job.showTime, *writer);
         }

@@ -3,20 +3,23 @@
 // One worker thread takes the pictures in the order they were handed over,
 // each as the driver read it back, turns each into its frame
 // (picture_layout.h) and writes it as a PNG file, into the video encoder, or
-// both. A PNG is written under a part name made new beside its own and
-// takes its name only when whole, so a frame's name never holds a cut
-// picture. The drawing thread copies a picture into one of a few buffers
-// (waiting while all are in use) and goes on drawing; so at most
-// FrameWriterDepth pictures are held at once.
+// both, and adds it to the flash count when there is one. A PNG is written
+// under a part name made new beside its own and takes its name only when
+// whole, so a frame's name never holds a cut picture. The drawing thread
+// copies a picture into one of a few buffers (waiting while all are in use)
+// and goes on drawing; so at most FrameWriterDepth pictures are held at
+// once.
 //
 // The writer owns its thread and buffers, and its owner ends the thread
 // whatever way it leaves (the record's destructor stops and joins it); the
-// video encoder stays the caller's, and only the worker touches it while
-// the writer runs. After the first failure, or once an interruption is
-// caught, the worker drops every later picture. No wait here lasts past
-// the write timeout without a picture written, nor past an interruption.
+// video encoder and the flash count stay the caller's, and only the worker
+// touches them while the writer runs. After the first failure, or once an
+// interruption is caught, the worker drops every later picture. No wait
+// here lasts past the write timeout without a picture written, nor past an
+// interruption.
 #pragma once
 
+#include "tools/capture/flash_count.h"
 #include "tools/capture/picture_layout.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/video_encoder.h"
@@ -43,6 +46,7 @@ struct FrameWriter {
     PictureLayout layout;
     std::vector<uint8_t> frame;    // the worker's: the frame being written
     VideoEncoder* video = nullptr; // the caller's; used by the worker alone
+    FlashCount* flashes = nullptr; // the caller's; every frame's picture, by the worker alone
     std::vector<PngText> pngNotes; // every PNG's notes but its show time; set before the first job
     int32_t writeTimeout = DefaultWriteTimeout; // seconds a job may take
     std::thread worker;
