@@ -43,6 +43,12 @@ lights before a space skybox, and a flight through a compiled level that
 turns into feedback cubes and ends with a picture-tube switch-off. The
 show is drawn in real time at 640 x 480 and scaled sharply to the window.
 The package also holds tools to record the show to video or pictures, to
-measure its frame times, to inspect its data files and to write its data.")
+measure its frame times, to inspect its data files and to write its data.
+.
+Photosensitivity warning: the show cuts between dark and bright pictures
+and has white fades and bursts of light, most of them in its last half
+minute. Measured by the accessibility guidelines' general flash threshold
+it has at most one flash in any second, where the threshold allows three;
+viewers sensitive to flashing light should still take care.")
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR})
 include(CPack)

@@ -28,7 +28,8 @@ engine's tolerances and its own harmless console messages. Tests:
   without an info frame) where the native player's decoder does, within
   2 ms; after a click the audio element holds the soundtrack's whole length
   and plays, and Escape ends the show and the sound;
-- the start screen's settings show and keep what the address holds; with
+- the start screen shows the photosensitivity warning, and its settings
+  show and keep what the address holds; with
   the presenter's keys Space pauses and resumes the music and the clock
   together, Page Down, Home and Right jump with the music following, and
   with the loop the show begins again at its end;
@@ -976,6 +977,11 @@ def test_presenter(engine, page, server):
         ".checked, document.getElementById('loop').checked].join(' ')"
     )
     check(shown == "200 true true", f"the settings show the address's values: {shown!r}")
+    notice = page.evaluate("document.getElementById('notice').textContent")
+    check(
+        "Photosensitivity warning" in notice and "at most one flash in any second" in notice,
+        f"the start screen warns of flashing light: {notice[:60]!r}…",
+    )
     kept = page.evaluate(
         "(() => { const i = document.getElementById('audio-offset'); i.value = '-150';"
         " i.dispatchEvent(new Event('change')); const l = document.getElementById('loop');"

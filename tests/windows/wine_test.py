@@ -27,6 +27,10 @@ llvmpipe as the native build. Checked:
   it with status 0;
 - the player started in a profile-like folder (Music, Pictures, Documents)
   plays the data beside it;
+- with --window it opens a window centred on the screen whose inside is
+  the picture's 640 x 480; resized to 1000 x 600 it shows the picture at
+  800 x 600 between black bars, nothing lit outside; Escape ends it with
+  status 0;
 - the player with its soundtrack missing shows the show's own message in an
   error box, and once the box is closed ends with status 1; its output
   names the file and the folder it was looked for in;
@@ -327,6 +331,74 @@ def play(env, show, scratch, display):
             player.wait()
 
 
+def window_fields(display, window):
+    """xwininfo's numbers for window: {"Width": 640, …}."""
+    found = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=display),
+                           capture_output=True, text=True, timeout=30).stdout
+    fields = {}
+    for line in found.splitlines():
+        name, _, value = line.strip().partition(":")
+        if value.strip().lstrip("-").isdigit():
+            fields[name] = int(value)
+    return fields
+
+
+def windowed(env, show, scratch, display):
+    """--window: a window centred on the 1024 x 768 screen whose inside is
+    the picture's 640 x 480, not the whole screen; resized to 1000 x 600 the
+    picture is 800 x 600 between black bars; Escape ends it with status 0."""
+    player = subprocess.Popen(
+        ["wine", os.path.join(show, "tessaline.exe"), "--window"],
+        cwd=scratch,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+    try:
+        window = find_window(display, "Tessaline Demo", 120)
+        if check(window != "", "the player's window did not appear with --window"):
+            time.sleep(4)
+            first = window_fields(display, window)
+            place = tuple(first.get(k) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                 "Width", "Height"))
+            print(f"--window: {place[2]} x {place[3]} at {place[0]}, {place[1]}", flush=True)
+            check(place == (192, 144, 640, 480),
+                  f"--window opens 640 x 480 at 192, 144 (centred), not {place}")
+            xdotool(display, "windowmove", window, "0", "0")
+            xdotool(display, "windowsize", window, "1000", "600")
+            time.sleep(3)
+            resized = window_fields(display, window)
+            check((resized.get("Width"), resized.get("Height")) == (1000, 600),
+                  f"the window takes the size 1000 x 600: {resized}")
+            inside = outside = 0
+            for shot in range(3):
+                rgb = screenshot(display, os.path.join(scratch, f"window{shot}.png"))
+                for y in range(768):
+                    row = rgb[3 * 1024 * y:3 * 1024 * (y + 1)]
+                    for x in range(0, 1024, 2):
+                        if max(row[3 * x:3 * x + 3]) > 40:
+                            if 100 <= x < 900 and y < 600:
+                                inside += 1
+                            else:
+                                outside += 1
+                time.sleep(1)
+            print(f"--window resized: {inside} lit pixels inside the 800 x 600 picture, "
+                  f"{outside} outside", flush=True)
+            check(inside > 500 and outside == 0,
+                  f"resized to 1000 x 600 the picture fills 800 x 600 from x = 100: "
+                  f"{inside} lit inside, {outside} outside")
+            xdotool(display, "windowfocus", "--sync", window)
+            xdotool(display, "key", "Escape")
+        status = player.wait(timeout=60)
+        check(status == 0, f"Escape ended the windowed player with status {status}: "
+                           f"{player.stdout.read()}")
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+
+
 def player_to_error_box(env, show, folder, arguments, what):
     """Starts the player in folder with arguments, waits for its box titled
     Error, closes it with Enter; the player's status and output."""
@@ -502,6 +574,7 @@ def main():
         interrupt_video(env, show, scratch, child_program)
         os.remove(os.path.join(show, "ffmpeg.exe"))
         play(env, show, scratch, display)
+        windowed(env, show, scratch, display)
         missing_file(env, show, scratch)
         bad_option(env, show, scratch)
         inspect_music(env, show)
