@@ -396,8 +396,9 @@ def test_height(engine, page, server, expected):
     )
 
 
-# The rows of the scene table and where each starts in a full run (seconds).
-ROW_STARTS = [0.0, 23.0, 48.5, 71.9]
+# The rows of the scene table and where each starts in a full run: the
+# durations of the rows before it (seconds). A jump puts the music there.
+ROW_STARTS = [0.0, 23.0, 47.75, 71.75]
 
 
 def row_query(seconds):
@@ -958,11 +959,6 @@ SOUND_STATE = (
     " show: s ? s.show : -1, title: document.title}; })()"
 )
 
-# Where the object scene and the level start in a full run (seconds).
-OBJECT_START = 23.0
-LEVEL_START = 71.9
-
-
 def test_presenter(engine, page, server):
     """The start screen's settings (the audio offset, the presenter's keys,
     the loop) show what the address holds and write what is changed back
@@ -1017,12 +1013,12 @@ def test_presenter(engine, page, server):
     )
     page.press_key("PageDown")
     jumped = page.wait_for(
-        f"(() => {{ const s = {SOUND_STATE}; return s.music >= {OBJECT_START - offset - 0.05}"
-        f" && s.show >= {OBJECT_START - offset - 0.05} ? s : null; }})()",
+        f"(() => {{ const s = {SOUND_STATE}; return s.music >= {ROW_STARTS[1] - offset - 0.05}"
+        f" && s.show >= {ROW_STARTS[1] - offset - 0.05} ? s : null; }})()",
         30,
     )
     check(
-        jumped is not None and jumped["music"] < OBJECT_START + 2 and not jumped["paused"],
+        jumped is not None and jumped["music"] < ROW_STARTS[1] + 2 and not jumped["paused"],
         f"Page Down goes to the object scene's start, the music {offset} s before it: {jumped}",
     )
     page.press_key("Home")
@@ -1034,7 +1030,7 @@ def test_presenter(engine, page, server):
         page.press_key("ArrowRight")
         time.sleep(0.5)
     at_level = page.wait_for(
-        f"(() => {{ const s = {SOUND_STATE}; return s.music > {LEVEL_START - 1} ? s : null; }})()", 30
+        f"(() => {{ const s = {SOUND_STATE}; return s.music > {ROW_STARTS[3] - 1} ? s : null; }})()", 30
     )
     check(at_level is not None, f"Right three times reaches the level: {at_level}")
     again = page.wait_for(
