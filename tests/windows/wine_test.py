@@ -331,6 +331,19 @@ def play(env, show, scratch, display):
             player.wait()
 
 
+def start_player(env, show, folder, *arguments):
+    """The player with arguments, started in folder without sound; its
+    output (both streams) is readable as text once it has ended."""
+    return subprocess.Popen(
+        ["wine", os.path.join(show, "tessaline.exe"), *arguments],
+        cwd=folder,
+        env=dict(env, SDL_AUDIODRIVER="dummy"),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+
+
 def window_fields(display, window):
     """xwininfo's numbers for window: {"Width": 640, …}."""
     found = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=display),
@@ -347,14 +360,7 @@ def windowed(env, show, scratch, display):
     """--window: a window centred on the 1024 x 768 screen whose inside is
     the picture's 640 x 480, not the whole screen; resized to 1000 x 600 the
     picture is 800 x 600 between black bars; Escape ends it with status 0."""
-    player = subprocess.Popen(
-        ["wine", os.path.join(show, "tessaline.exe"), "--window"],
-        cwd=scratch,
-        env=dict(env, SDL_AUDIODRIVER="dummy"),
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
+    player = start_player(env, show, scratch, "--window")
     try:
         window = find_window(display, "Tessaline Demo", 120)
         if check(window != "", "the player's window did not appear with --window"):
@@ -508,14 +514,7 @@ def high_dpi(env, show, scratch, display):
     covers the screen's real pixels: 1024 x 768, not a smaller window that
     Windows would enlarge."""
     set_dpi(env, 144)
-    player = subprocess.Popen(
-        ["wine", os.path.join(show, "tessaline.exe")],
-        cwd=scratch,
-        env=dict(env, SDL_AUDIODRIVER="dummy"),
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
+    player = start_player(env, show, scratch)
     try:
         window = find_window(display, "Tessaline Demo", 120)
         if check(window != "", "the player's window did not appear at 144 DPI"):
