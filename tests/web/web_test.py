@@ -942,6 +942,14 @@ def test_page_start(engine, page, site, data, natives):
         page.press_escape()
         stopped = page.wait_for("document.getElementById('music').paused", 30)
         check(bool(stopped), "Escape ends the show and its sound")
+        # The click allows the page sound from here on.
+        url = f"http://127.0.0.1:{natives.tone_server.server_address[1]}/{AT_ONCE}"
+        played = page.evaluate(ELEMENT_START_IN_PAGE % json.dumps(url), timeout=120)
+        check(
+            played is not None and played["first"] == 0 and played["error"] < 1.0,
+            f"the audio element plays a file from its decoded sample 0, as decodeAudioData "
+            f"decodes it: {played}",
+        )
         messages = bad_messages(page, engine, since)
         check(
             not messages,
@@ -1071,21 +1079,78 @@ FIRST_SOUND_IN_PAGE = """
 SOUND_TOLERANCE = 88
 
 
+# A sound from its very first sample, as ffmpeg's LAME encoder writes it
+# (with its info frame): an audio element that plays it from the start
+# plays its sample 0 first.
+AT_ONCE = "sound-at-once.mp3"
+
+
 def write_tone_mp3s(folder):
     """MP3s as ffmpeg's LAME encoder writes them (its own info frame, with
     its encoder delay and padding; and without one): a tone after 3,000
-    samples of silence. Returns their names."""
+    samples of silence. Returns their names. Also writes AT_ONCE."""
     names = []
-    for name, extra in (("tone-info.mp3", []), ("tone-bare.mp3", ["-write_xing", "0"])):
+    tone = "if(gte(n,3000),0.5*sin(2*PI*440*t),0)"
+    at_once = "0.5*cos(2*PI*440*t)+0.3*sin(2*PI*97*t)"
+    for name, sound, extra in (
+        ("tone-info.mp3", tone, []),
+        ("tone-bare.mp3", tone, ["-write_xing", "0"]),
+        (AT_ONCE, at_once, []),
+    ):
         subprocess.run(
             ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-             "aevalsrc='if(gte(n,3000),0.5*sin(2*PI*440*t),0)':s=44100:d=1.5",
+             f"aevalsrc='{sound}':s=44100:d=1.5",
              "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", *extra,
              os.path.join(folder, name)],
             check=True, timeout=60,
         )
-        names.append(name)
+        if name != AT_ONCE:
+            names.append(name)
     return names
+
+
+# Which sample of the decoded file (decodeAudioData's) an audio element
+# plays first from the file's start: the element's output, recorded through
+# an AudioWorklet from before it plays, is matched against the decoded
+# samples (its first sound lies where the silence before it ends).
+ELEMENT_START_IN_PAGE = r"""
+(async (url) => {
+  const bytes = await (await fetch(url)).arrayBuffer();
+  const decoded = (await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes)).getChannelData(0);
+  const context = new AudioContext({ sampleRate: 44100 });
+  const recorder = `registerProcessor("recorder", class extends AudioWorkletProcessor {
+    process(inputs) { if (inputs[0][0]) this.port.postMessage(inputs[0][0].slice(0)); return true; } });`;
+  await context.audioWorklet.addModule(URL.createObjectURL(new Blob([recorder], { type: "text/javascript" })));
+  const audio = new Audio();
+  audio.crossOrigin = "anonymous";
+  audio.preload = "auto";
+  audio.src = url;
+  await new Promise((resolve) => audio.addEventListener("canplaythrough", resolve, { once: true }));
+  const node = new AudioWorkletNode(context, "recorder");
+  const chunks = [];
+  node.port.onmessage = (event) => chunks.push(event.data);
+  context.createMediaElementSource(audio).connect(node);
+  node.connect(context.destination);
+  await context.resume();
+  await audio.play();
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  audio.pause();
+  await context.close();
+  const recorded = new Float32Array(chunks.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const chunk of chunks) { recorded.set(chunk, at); at += chunk.length; }
+  let start = 0;
+  while (start < recorded.length && Math.abs(recorded[start]) < 1e-4) start++;
+  // The decoded sample the recording's first sound is, within a frame of 0.
+  let best = Infinity, first = null;
+  for (let shift = 0; shift <= 2400; shift++) {
+    let error = 0;
+    for (let i = 0; i < 4096 && error < best; i += 2) error += Math.abs(recorded[start + i] - decoded[shift + i]);
+    if (error < best) { best = error; first = shift; }
+  }
+  return { first: first, error: best, recorded: recorded.length };
+})(%s)
+"""
 
 
 def native_first_sound(inspect, path):

@@ -57,7 +57,7 @@ FlashTally SubtractTallies(FlashTally a, const FlashTally& b) {
 
 // This frame's transitions over the window: from the summed-area table, the
 // corners' (x1, y1) - (x1, y0) - (x0, y1) + (x0, y0).
-FlashTally SumWindow(const FlashCount& count, const FlashWindow& window) {
+FlashTally SumWindow(const FlashCount& count, const FlashArea& window) {
     const size_t stride = static_cast<size_t>(count.width) + 1;
     const size_t x0 = static_cast<size_t>(window.left);
     const size_t x1 = x0 + static_cast<size_t>(count.windowWidth);
@@ -175,7 +175,7 @@ void StartFlashCount(FlashCount* count, int32_t width, int32_t height, FrameRate
     count->windows.clear();
     for (int32_t top : GridPositions(height, count->windowHeight, step)) {
         for (int32_t left : GridPositions(width, count->windowWidth, step)) {
-            FlashWindow window;
+            FlashArea window;
             window.left = left;
             window.top = top;
             count->windows.push_back(window);
@@ -202,7 +202,7 @@ void AddFlashFrame(FlashCount* count, const uint8_t* rgb, size_t rowBytes) {
     const size_t ringSize = static_cast<size_t>(count->periodFrames);
     int32_t mostFlashes = 0;
     for (size_t w = 0; w < count->windows.size(); ++w) {
-        FlashWindow& window = count->windows[w];
+        FlashArea& window = count->windows[w];
         int64_t* ring = count->transitions.data() + w * ringSize;
         FlashTally* recent = count->recent.data() + w * static_cast<size_t>(count->slowFrames);
         const FlashTally now = SumWindow(*count, window);
@@ -253,7 +253,7 @@ std::vector<FlashSecond> ReadFlashSeconds(const FlashCount& count) {
          ++start) {
         int32_t mostFlashes = 0;
         for (size_t w = 0; w < count.windows.size(); ++w) {
-            const FlashWindow& window = count.windows[w];
+            const FlashArea& window = count.windows[w];
             const int64_t* ring = count.transitions.data() + w * ringSize;
             int32_t transitions = 0;
             for (int32_t k = 0; k < window.count; ++k) {

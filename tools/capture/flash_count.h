@@ -65,7 +65,7 @@ struct FlashTally {
 };
 
 // One window position of the grid and its recent transitions.
-struct FlashWindow {
+struct FlashArea {
     int32_t left = 0;
     int32_t top = 0;
     int8_t lastEvent = 0;     // 0 none yet, 1 up, -1 down, 2 both at once
@@ -94,7 +94,7 @@ struct FlashCount {
     // This frame's transitions as a summed-area table, (width + 1) x
     // (height + 1): entry (x, y) counts the pixels above and left of it.
     std::vector<FlashTally> table;
-    std::vector<FlashWindow> windows;
+    std::vector<FlashArea> windows;
     // Per window, slowFrames frames of its slow transitions, as a ring by
     // frame number.
     std::vector<FlashTally> recent;
