@@ -26,7 +26,8 @@ engine's tolerances and its own harmless console messages. Tests:
 - each browser's decoder puts the first sound of the soundtrack where the
   generator wrote it, and that of MP3s from ffmpeg's encoder (with and
   without an info frame) where the native player's decoder does, within
-  2 ms; after a click the audio element holds the soundtrack's whole length
+  2 ms, and the audio element plays a file from the decoded file's sample
+  0 (recorded through an AudioWorklet); after a click the audio element holds the soundtrack's whole length
   and plays, and Escape ends the show and the sound;
 - the start screen shows the photosensitivity warning, and its settings
   show and keep what the address holds; with
