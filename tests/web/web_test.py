@@ -30,7 +30,8 @@ engine's tolerances and its own harmless console messages. Tests:
   0 (recorded through an AudioWorklet); after a click the audio element holds the soundtrack's whole length
   and plays, and Escape ends the show and the sound;
 - the start screen shows the photosensitivity warning, and its settings
-  show and keep what the address holds; with
+  show and keep what the address holds (a bad ?audio-offset is refused
+  with a message); with
   the presenter's keys Space pauses and resumes the music and the clock
   together, Page Down, Home and Right jump with the music following, and
   with the loop the show begins again at its end;
@@ -974,6 +975,13 @@ def test_presenter(engine, page, server):
     into it. With them the presenter's keys pause and resume the music and
     the clock together and jump, the music following; at its end the show
     begins again."""
+    page.navigate(base_url(server) + "?audio-offset=1001")
+    wait_for_title(page, "Error", 120)
+    error = page.evaluate("document.getElementById('error').textContent")
+    check(
+        "?audio-offset takes milliseconds, -1000 to 1000: 1001" in error,
+        f"?audio-offset=1001 is refused with a message: {error!r}",
+    )
     offset = 0.2
     page.navigate(base_url(server) + "?presenter&loop&audio-offset=200")
     page.wait_for("document.getElementById('status').textContent === 'click to start'", 120)
