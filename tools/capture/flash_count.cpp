@@ -282,10 +282,16 @@ std::string FormatFlashTable(const std::vector<FlashSecond>& seconds) {
         text += line;
         most = std::max(most, second.flashes);
         if (second.flashes > 3) {
-            over += (over.empty() ? "" : " ") + std::to_string(second.second);
+            if (!over.empty()) {
+                over += ' ';
+            }
+            over += std::to_string(second.second);
         }
     }
-    text += "most flashes in one second: " + std::to_string(most) +
-            "; seconds with more than three: " + (over.empty() ? "none" : over) + "\n";
+    text += "most flashes in one second: ";
+    text += std::to_string(most);
+    text += "; seconds with more than three: ";
+    text += over.empty() ? std::string("none") : over;
+    text += '\n';
     return text;
 }
