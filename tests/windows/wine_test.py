@@ -408,14 +408,7 @@ def windowed(env, show, scratch, display):
 def player_to_error_box(env, show, folder, arguments, what):
     """Starts the player in folder with arguments, waits for its box titled
     Error, closes it with Enter; the player's status and output."""
-    player = subprocess.Popen(
-        ["wine", os.path.join(show, "tessaline.exe"), *arguments],
-        cwd=folder,
-        env=dict(env, SDL_AUDIODRIVER="dummy"),
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
+    player = start_player(env, show, folder, *arguments)
     try:
         window = find_window(env["DISPLAY"], "^Error$", 120)
         if check(window != "", f"no error box appeared for {what}"):
