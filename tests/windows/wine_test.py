@@ -38,7 +38,9 @@ llvmpipe as the native build. Checked:
   with status 1;
 - tessaline-inspect.exe music\\velt2002.mp3: the Windows decoder honours the
   soundtrack's info frame, and its first sound is at sample 2,632 (+-88), as
-  the generator wrote it and as Linux plays it;
+  the generator wrote it and as Linux plays it; and MP3s as ffmpeg writes
+  them (with and without an info frame) have their first sound where the
+  native decoder puts it;
 - a tool given a console of its own, as a double click gives it (Wine's
   start), waits for Enter after its work before that console closes;
 - with Wine's screen at 144 DPI the full-screen window covers the whole
@@ -58,9 +60,10 @@ import tempfile
 import time
 import zipfile
 
-# The browser tests' PNG reader and Xvfb starter.
+# The browser tests' PNG reader, Xvfb starter and MP3s of other encoders.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 from frames import read_png_rgb  # noqa: E402
+from tone_mp3s import native_first_sound, write_tone_mp3s  # noqa: E402
 from xvfb import start_xvfb  # noqa: E402
 
 MOMENTS = ["5", "30", "55", "85", "110"]
@@ -442,12 +445,11 @@ def bad_option(env, show, scratch):
     check("--height" in output, f"--height 5000's reason is not printed: {output}")
 
 
-def inspect_music(env, show):
-    """The inspector's word on the zip's soundtrack through the Windows
-    decoder: the info frame honoured, the first note where the generator
-    wrote it (2,632 samples in, within 2 ms)."""
+def inspect_with_wine(env, show, name):
+    """tessaline-inspect.exe's report on the file name (relative to show),
+    or None when it failed (the failure is counted)."""
     result = subprocess.run(
-        ["wine", os.path.join(show, "tessaline-inspect.exe"), "music\\velt2002.mp3"],
+        ["wine", os.path.join(show, "tessaline-inspect.exe"), name],
         cwd=show,
         env=dict(env, SDL_AUDIODRIVER="dummy"),
         capture_output=True,
@@ -456,14 +458,40 @@ def inspect_music(env, show):
     )
     output = result.stdout + result.stderr
     if not check(result.returncode == 0,
-                 f"tessaline-inspect.exe ended with {result.returncode}: {output[-2000:]}"):
-        return
-    print("inspector on the soundtrack: " + " / ".join(output.strip().splitlines()[1:]), flush=True)
-    check("decoder honours them: yes" in output,
-          f"the Windows decoder does not honour the info frame: {output}")
-    found = re.search(r"first sound: sample (\d+)", output)
-    check(found is not None and abs(int(found.group(1)) - 2632) <= 88,
-          f"the soundtrack's first sound is not at sample 2632 (+-88): {output}")
+                 f"tessaline-inspect.exe {name} ended with {result.returncode}: {output[-2000:]}"):
+        return None
+    return output
+
+
+def first_sound(report):
+    found = re.search(r"first sound: sample (\d+)", report or "")
+    return int(found.group(1)) if found else None
+
+
+def inspect_music(env, show, native_inspect):
+    """The inspector's word on the zip's soundtrack through the Windows
+    decoder: the info frame honoured, the first note where the generator
+    wrote it (2,632 samples in, within 2 ms); and on MP3s as ffmpeg writes
+    them, with and without an info frame, the first sound where the native
+    player's decoder puts it."""
+    output = inspect_with_wine(env, show, "music\\velt2002.mp3")
+    if output is not None:
+        print("inspector on the soundtrack: " + " / ".join(output.strip().splitlines()[1:]),
+              flush=True)
+        check("decoder honours them: yes" in output,
+              f"the Windows decoder does not honour the info frame: {output}")
+        first = first_sound(output)
+        check(first is not None and abs(first - 2632) <= 88,
+              f"the soundtrack's first sound is not at sample 2632 (+-88): {output}")
+    tones = os.path.join(show, "tones")
+    os.mkdir(tones)
+    for name in write_tone_mp3s(tones):
+        native = native_first_sound(native_inspect, os.path.join(tones, name))
+        windows = first_sound(inspect_with_wine(env, show, "tones\\" + name))
+        print(f"first sound of ffmpeg's {name}: {windows} (natively {native})", flush=True)
+        check(native is not None and windows is not None and abs(windows - native) <= 88,
+              f"the Windows decoder puts {name}'s first sound at {windows} (natively {native})")
+    shutil.rmtree(tones)
 
 
 def double_click(env, show, display):
@@ -569,7 +597,8 @@ def main():
         windowed(env, show, scratch, display)
         missing_file(env, show, scratch)
         bad_option(env, show, scratch)
-        inspect_music(env, show)
+        inspect_music(env, show,
+                      os.path.join(os.path.dirname(native_capture), "tessaline-inspect"))
         double_click(env, show, display)
         high_dpi(env, show, scratch, display)
     finally:
