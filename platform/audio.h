@@ -61,8 +61,8 @@ struct DecodedMusic {
 
 // Decodes the whole of path with SDL_mixer's music decoders (the stream's
 // own) into music, converted to the open output's format; needs
-// OpenAudioOutput or OpenAudioForDecoding first. False when the file cannot be opened or decoded,
-// or is not a regular file.
+// OpenAudioOutput or OpenAudioForDecoding first. False when the file cannot
+// be opened or decoded, or is not a regular file.
 bool DecodeMusicFile(const char* path, DecodedMusic* music);
 
 // The level that counts as sound: 1/100 of full scale (-40 dBFS), 328 of

@@ -27,14 +27,14 @@ engine's tolerances and its own harmless console messages. Tests:
   generator wrote it, and that of MP3s from ffmpeg's encoder (with and
   without an info frame) where the native player's decoder does, within
   2 ms, and the audio element plays a file from the decoded file's sample
-  0 (recorded through an AudioWorklet); after a click the audio element holds the soundtrack's whole length
-  and plays, and Escape ends the show and the sound;
+  0 (recorded through an AudioWorklet); after a click the audio element
+  holds the soundtrack's whole length and plays, and Escape ends the show
+  and the sound;
 - the start screen shows the photosensitivity warning, and its settings
   show and keep what the address holds (a bad ?audio-offset is refused
-  with a message); with
-  the presenter's keys Space pauses and resumes the music and the clock
-  together, Page Down, Home and Right jump with the music following, and
-  with the loop the show begins again at its end;
+  with a message); with the presenter's keys Space pauses and resumes the
+  music and the clock together, Page Down, Home and Right jump with the
+  music following, and with the loop the show begins again at its end;
 - the show's clock follows the music: it stands still while the music has
   not started and while it waits for data, and never runs ahead of it by a
   frame (the music is held back by the test's server);
@@ -969,6 +969,7 @@ SOUND_STATE = (
     " return {music: a ? a.currentTime : -1, paused: a ? a.paused : null,"
     " show: s ? s.show : -1, title: document.title}; })()"
 )
+
 
 def test_presenter(engine, page, server):
     """The start screen's settings (the audio offset, the presenter's keys,

@@ -34,6 +34,14 @@ struct LuminanceTables {
 
 const LuminanceTables Luminance;
 
+} // namespace
+
+int32_t ReadRelativeLuminance(uint8_t red, uint8_t green, uint8_t blue) {
+    return Luminance.red[red] + Luminance.green[green] + Luminance.blue[blue];
+}
+
+namespace {
+
 // The second of show time that frame falls in: floor(frame * D / N).
 int64_t SecondOfFrame(const FlashCount& count, int64_t frame) {
     return frame * count.rate.seconds / count.rate.frames;
@@ -103,8 +111,7 @@ void FollowPixels(FlashCount* count, const uint8_t* rgb, size_t rowBytes, int32_
         FlashTally inRow;
         for (int32_t x = 0; x < count->width; ++x, pixel += 3) {
             const size_t i = first + static_cast<size_t>(x);
-            const int32_t value =
-                Luminance.red[pixel[0]] + Luminance.green[pixel[1]] + Luminance.blue[pixel[2]];
+            const int32_t value = ReadRelativeLuminance(pixel[0], pixel[1], pixel[2]);
             const int8_t direction = count->direction[i];
             int8_t change = 0;
             if (direction <= 0) {
@@ -140,10 +147,6 @@ void FollowPixels(FlashCount* count, const uint8_t* rgb, size_t rowBytes, int32_
 }
 
 } // namespace
-
-int32_t ReadRelativeLuminance(uint8_t red, uint8_t green, uint8_t blue) {
-    return Luminance.red[red] + Luminance.green[green] + Luminance.blue[blue];
-}
 
 void StartFlashCount(FlashCount* count, int32_t width, int32_t height, FrameRate rate,
                      int64_t firstFrame) {

@@ -42,8 +42,8 @@
 // State: the record owns every buffer; its memory depends on the picture's
 // size and the frame rate only, never on the run's length (per pixel 25
 // bytes, per window one second of transition frames and a quarter second of
-// slow transitions). Frames must come in
-// order, each once, all of the size given at the start.
+// slow transitions). Frames must come in order, each once, all of the size
+// given at the start.
 #pragma once
 
 #include "shell/frame_rate.h"
