@@ -14,21 +14,24 @@ AT_ONCE = "sound-at-once.mp3"
 
 
 def write_tone_mp3s(folder):
-    """MP3s as ffmpeg's LAME encoder writes them (its own info frame, with
-    its encoder delay and padding; and without one): a tone after 3,000
+    """MP3s as ffmpeg's LAME encoder writes them (at a constant rate with
+    its "Info" frame, which declares its encoder delay and padding; without
+    one; and at a variable rate with a "Xing" frame): a tone after 3,000
     samples of silence. Returns their names. Also writes AT_ONCE."""
     names = []
     tone = "if(gte(n,3000),0.5*sin(2*PI*440*t),0)"
     at_once = "0.5*cos(2*PI*440*t)+0.3*sin(2*PI*97*t)"
+    constant = ["-b:a", "128k"]
     for name, sound, extra in (
-        ("tone-info.mp3", tone, []),
-        ("tone-bare.mp3", tone, ["-write_xing", "0"]),
-        (AT_ONCE, at_once, []),
+        ("tone-info.mp3", tone, constant),
+        ("tone-bare.mp3", tone, constant + ["-write_xing", "0"]),
+        ("tone-vbr.mp3", tone, ["-q:a", "4"]),
+        (AT_ONCE, at_once, constant),
     ):
         subprocess.run(
             ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
              f"aevalsrc='{sound}':s=44100:d=1.5",
-             "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", *extra,
+             "-ac", "2", "-c:a", "libmp3lame", *extra,
              os.path.join(folder, name)],
             check=True, timeout=60,
         )

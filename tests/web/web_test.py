@@ -25,7 +25,7 @@ engine's tolerances and its own harmless console messages. Tests:
   site's whole (program and data);
 - each browser's decoder puts the first sound of the soundtrack where the
   generator wrote it, and that of MP3s from ffmpeg's encoder (with and
-  without an info frame) where the native player's decoder does, within
+  without an info frame, and at a variable rate) where the native player's decoder does, within
   2 ms, and the audio element plays a file from the decoded file's sample
   0 (recorded through an AudioWorklet); after a click the audio element
   holds the soundtrack's whole length and plays, and Escape ends the show

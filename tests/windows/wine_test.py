@@ -39,7 +39,7 @@ llvmpipe as the native build. Checked:
 - tessaline-inspect.exe music\\velt2002.mp3: the Windows decoder honours the
   soundtrack's info frame, and its first sound is at sample 2,632 (+-88), as
   the generator wrote it and as Linux plays it; and MP3s as ffmpeg writes
-  them (with and without an info frame) have their first sound where the
+  them (with and without an info frame, and at a variable rate) have their first sound where the
   native decoder puts it;
 - a tool given a console of its own, as a double click gives it (Wine's
   start), waits for Enter after its work before that console closes;
@@ -472,7 +472,8 @@ def inspect_music(env, show, native_inspect):
     """The inspector's word on the zip's soundtrack through the Windows
     decoder: the info frame honoured, the first note where the generator
     wrote it (2,632 samples in, within 2 ms); and on MP3s as ffmpeg writes
-    them, with and without an info frame, the first sound where the native
+    them, with and without an info frame and at a variable rate, the first
+    sound where the native
     player's decoder puts it."""
     output = inspect_with_wine(env, show, "music\\velt2002.mp3")
     if output is not None:
