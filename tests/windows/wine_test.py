@@ -473,8 +473,7 @@ def inspect_music(env, show, native_inspect):
     decoder: the info frame honoured, the first note where the generator
     wrote it (2,632 samples in, within 2 ms); and on MP3s as ffmpeg writes
     them, with and without an info frame and at a variable rate, the first
-    sound where the native
-    player's decoder puts it."""
+    sound where the native player's decoder puts it."""
     output = inspect_with_wine(env, show, "music\\velt2002.mp3")
     if output is not None:
         print("inspector on the soundtrack: " + " / ".join(output.strip().splitlines()[1:]),
