@@ -9,8 +9,36 @@
 
 ImageTable TextureTable;
 
-// Every texture name UploadImage made since the last DeleteUploadedTextures.
+// Every texture name UploadImage made since the last DeleteUploadedTextures,
+// and the bytes of their levels.
 static std::vector<uint32_t> UploadedTextures;
+static int64_t UploadedBytes;
+
+// GLU's power of two for one side: the nearest, a side midway going up.
+static int64_t NearestPowerOfTwo(int64_t side) {
+    int64_t power = 1;
+    while (power * 2 <= side) {
+        power *= 2;
+    }
+    return side - power >= power * 2 - side ? power * 2 : power;
+}
+
+// Texels of a picture's texture: the picture alone, or the mipmap chain GLU
+// builds for it, power-of-two sides halved down to 1 x 1.
+static int64_t TextureTexels(const Image* image) {
+    if (image->filter == GL_LINEAR) {
+        return static_cast<int64_t>(image->width) * image->height;
+    }
+    int64_t width = NearestPowerOfTwo(image->width);
+    int64_t height = NearestPowerOfTwo(image->height);
+    int64_t texels = width * height;
+    while (width > 1 || height > 1) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        texels += width * height;
+    }
+    return texels;
+}
 
 int NewImage() {
     // The show registers a few dozen images plus one per level texture; a
@@ -36,6 +64,14 @@ int SetTextureFlags(int handle, int flags) {
     image->filter = (flags & TexNoMipmap) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
     image->wrap = (flags & TexClamp) ? GL_CLAMP : GL_REPEAT;
     image->envMode = (flags & TexModulate) ? GL_MODULATE : GL_REPLACE;
+    return handle;
+}
+
+int MipmapIfLargerThan(int handle, int designWidth, int designHeight) {
+    Image* image = GetImage(handle);
+    if (image->width > designWidth || image->height > designHeight) {
+        image->filter = GL_LINEAR_MIPMAP_NEAREST;
+    }
     return handle;
 }
 
@@ -78,6 +114,11 @@ void UploadImage(int handle) {
         glTexImage2D(GL_TEXTURE_2D, 0, image->internalFormat, image->width, image->height, 0,
                      image->pixelFormat, GL_UNSIGNED_BYTE, image->pixels.data());
     }
+    UploadedBytes += TextureTexels(image) * ImageBytesPerPixel(image);
+}
+
+int64_t UploadedTextureBytes() {
+    return UploadedBytes;
 }
 
 void FreeImage(int handle) {
@@ -113,6 +154,7 @@ void DeleteUploadedTextures() {
     }
     UploadedTextures.clear();
     UploadedTextures.shrink_to_fit();
+    UploadedBytes = 0;
 }
 
 int ImageBytesPerPixel(const Image* image) {

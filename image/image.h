@@ -55,6 +55,15 @@ Image* GetImage(int handle);
 // Does not talk to OpenGL.
 int SetTextureFlags(int handle, int flags);
 
+// A picture drawn without mipmaps is sampled sparsely, and shimmers,
+// wherever it shows smaller than its pixels; the scenes that draw pictures
+// so made them for a size at which that never shows much. A larger picture
+// (a finer copy from a detailed data folder, or anyone's larger one) is
+// mipmapped instead, so that it looks at every size as the picture it
+// replaces does. Keeps TexNoMipmap for a picture of at most designWidth x
+// designHeight pixels; returns handle. Does not talk to OpenGL.
+int MipmapIfLargerThan(int handle, int designWidth, int designHeight);
+
 // Binds the image's texture on GL_TEXTURE_2D and re-applies its wrap,
 // filters (magnification always linear) and texture environment.
 void BindImage(int handle);
@@ -80,6 +89,12 @@ void ClearTextureTable();
 // a show that loads its scenes again, before ClearTextureTable. The current
 // context must be the one the textures were made in.
 void DeleteUploadedTextures();
+
+// Bytes of texels the textures UploadImage made since the last
+// DeleteUploadedTextures hold (every mipmap level, sized as GLU builds them,
+// at the components the picture gave, 3 or 4 a texel): what the pictures
+// ask of texture memory.
+int64_t UploadedTextureBytes();
 
 // Bytes per pixel that the image's pixelFormat implies: 3 or 4.
 int ImageBytesPerPixel(const Image* image);

@@ -21,6 +21,7 @@
 #include "shell/fatal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -116,6 +117,31 @@ int LoadTga(const char* path) {
         FatalError("Error reading %s: the file is truncated", path);
     }
     return SetTextureFlags(handle, 0);
+}
+
+bool ReadTgaImage(const char* path, Image* image, std::string* why) {
+    switch (ReadTga(image, path)) {
+    case TgaResult::Ok:
+        return true;
+    case TgaResult::CannotOpen:
+        if (errno != ENOENT) {
+            *why = std::string("it cannot be opened (") + std::strerror(errno) + ")";
+        }
+        return false;
+    case TgaResult::BadType:
+        *why = "only TGA types 2 and 10 are read";
+        return false;
+    case TgaResult::BadDepth:
+        *why = "only 24 or 32 bits per pixel are read";
+        return false;
+    case TgaResult::TooLarge:
+        *why = "it is larger than " + std::to_string(MaxImageSide) + " pixels a side";
+        return false;
+    case TgaResult::Truncated:
+        *why = "the file is truncated";
+        return false;
+    }
+    return false;
 }
 
 bool DecodeTgaRle(const Image* image, FILE* file, int bpp, std::vector<uint8_t>* pixels) {

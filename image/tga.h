@@ -12,11 +12,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Reads the TGA file at path; returns its handle with texture flags 0.
 // Never returns on failure.
 int LoadTga(const char* path);
+
+// Reads the TGA file at path into *image (size, pixels and formats) without
+// registering it or ending the program: for pictures the show can do
+// without. False when the file cannot be opened or read, with why set to a
+// phrase ("the file is truncated"), left empty when there is no such file.
+bool ReadTgaImage(const char* path, Image* image, std::string* why);
 
 // Decodes run-length packets from file (positioned at the pixel data) into
 // *pixels, image->width x image->height x bpp bytes, bottom file row into the

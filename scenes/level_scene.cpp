@@ -7,6 +7,7 @@
 #include "bsp/camera_track.h"
 #include "bsp/entities.h"
 #include "bsp/frustum.h"
+#include "bsp/level_pictures.h"
 #include "bsp/level_textures.h"
 #include "bsp/lightmaps.h"
 #include "bsp/surfaces.h"
@@ -40,6 +41,7 @@ void LevelSceneLoad() {
     if (LoadLevelTextures() != 0) {
         FatalError("error loading textures");
     }
+    ReplaceLevelTextures("bsp/qorldm1.bsp");
     BuildFaceTexCoords();
     AllocVisibilityArrays();
 

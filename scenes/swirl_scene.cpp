@@ -33,6 +33,10 @@ void SwirlSceneLoad() {
     if (SwirlSkybox == nullptr) {
         FatalError("Error loading skybox");
     }
+    // The sky's faces were made 512 pixels a side.
+    for (const SkyboxFace& face : SwirlSkybox->faces) {
+        MipmapIfLargerThan(face.image, 512, 512);
+    }
 
     SwirlCamera = NewCamera();
     SetCameraFieldOfView(SwirlCamera, 90);
@@ -60,8 +64,9 @@ void SwirlSceneLoad() {
 
     SwirlParticles.textureCount = 1;
     SwirlParticles.textures = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
-    SwirlParticles.textures[0] =
-        SetTextureFlags(LoadPcx("textures/luz.pcx"), TexNoMipmap | TexClamp | TexModulate);
+    SwirlParticles.textures[0] = MipmapIfLargerThan(
+        SetTextureFlags(LoadPcx("textures/luz.pcx"), TexNoMipmap | TexClamp | TexModulate), 128,
+        128);
 }
 
 void SwirlSceneStart() {

@@ -74,10 +74,22 @@ void EndBlendedLayer(bool blendWasOn) {
 
 } // namespace
 
+// The letters' pictures were made 256 pixels to a view unit of their quads.
+constexpr float LetterPixelsPerUnit = 256.0f;
+
 void TitlesLoad() {
     for (int i = 0; i < TitlesLetterCount; ++i) {
         LetterImages[i] = LoadTga(LetterFiles[i]);
         SetTextureFlags(LetterImages[i], TexNoMipmap | TexClamp);
+    }
+    // Each slot's quad (the same in both words where a word reuses one).
+    for (const LetterRow& row : FirstWord) {
+        MipmapIfLargerThan(LetterImages[row.slot], static_cast<int>(row.w * LetterPixelsPerUnit),
+                           static_cast<int>(row.h * LetterPixelsPerUnit));
+    }
+    for (const LetterRow& row : SecondWord) {
+        MipmapIfLargerThan(LetterImages[row.slot], static_cast<int>(row.w * LetterPixelsPerUnit),
+                           static_cast<int>(row.h * LetterPixelsPerUnit));
     }
     LogoImage = SetTextureFlags(LoadTga("textures/zembrit.tga"), 0);
     TopBannerImage = SetTextureFlags(LoadTga("textures/morvasktop.tga"), 0);

@@ -7,12 +7,14 @@
 #include "bsp/camera_track.h"
 #include "bsp/entities.h"
 #include "bsp/frustum.h"
+#include "bsp/level_pictures.h"
 #include "bsp/level_stats.h"
 #include "bsp/level_textures.h"
 #include "bsp/lightmaps.h"
 #include "bsp/surfaces.h"
 #include "bsp/visibility.h"
 #include "image/image.h"
+#include "image/tga_write.h"
 #include "image/palette.h"
 #include "math/camera.h"
 #include "support/bsp_builder.h"
@@ -1177,6 +1179,159 @@ TEST(LevelDrawing, FacesShowTextureTimesLightmap) {
     // Looking away (+x) nothing is in view: the leaf box test drops both.
     DrawLevelFrom(32, 0, 0, 270);
     EXPECT_EQ(ReadPictureRgb(320, 240, 1, 1), std::vector<uint8_t>({0, 0, 0}));
+}
+
+// ---- Finer pictures beside the level
+
+TEST(LevelPictures, NamesAndSizesTheyTake) {
+    struct PathCase {
+        const char* level;
+        const char* texture;
+        const char* path; // "" when the name is never looked for
+    };
+    const PathCase paths[] = {
+        {"bsp/qorldm1.bsp", "wall1", "bsp/qorldm1/wall1.tga"},
+        {"bsp/qorldm1.bsp", "*water0", "bsp/qorldm1/#water0.tga"},
+        {"bsp/qorldm1.bsp", "+0slime", "bsp/qorldm1/+0slime.tga"},
+        {"maps.v2/e1m1", "Door_02", "maps.v2/e1m1/Door_02.tga"},
+        {"bsp/qorldm1.bsp", "", ""},
+        {"bsp/qorldm1.bsp", "..", ""},
+        {"bsp/qorldm1.bsp", "a/b", ""},
+        {"bsp/qorldm1.bsp", "a\\b", ""},
+        {"bsp/qorldm1.bsp", "what?", ""},
+        {"bsp/qorldm1.bsp", "tab\there", ""},
+        {"bsp/qorldm1.bsp", "trailing ", ""},
+    };
+    for (const PathCase& c : paths) {
+        EXPECT_EQ(LevelPicturePath(c.level, c.texture), c.path) << c.texture;
+    }
+    struct SizeCase {
+        int width, height, textureWidth, textureHeight;
+        bool taken;
+    };
+    const SizeCase sizes[] = {
+        {128, 128, 128, 128, true}, {512, 512, 128, 128, true}, {96, 80, 24, 40, true},
+        {384, 128, 128, 128, true}, {300, 300, 128, 128, false}, {64, 64, 128, 128, false},
+        {0, 0, 16, 16, false},
+    };
+    for (const SizeCase& c : sizes) {
+        EXPECT_EQ(CheckLevelPictureSize(c.width, c.height, c.textureWidth, c.textureHeight).empty(),
+                  c.taken)
+            << c.width << " x " << c.height << " for " << c.textureWidth << " x "
+            << c.textureHeight;
+    }
+}
+
+// A picture of width x height, RGBA, whose columns show colour a in the
+// left half of every period columns and b in the right half.
+std::vector<uint8_t> StripedPicture(int width, int height, int period, const uint8_t a[3],
+                                    const uint8_t b[3]) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* c = (x % period) < period / 2 ? a : b;
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+        }
+    }
+    return rgba;
+}
+
+// Runs of red-dominant pixels along the picture's middle row.
+int RedRunsAcrossTheMiddle() {
+    std::vector<uint8_t> row = ReadPictureRgb(0, 240, 640, 1);
+    int runs = 0;
+    bool inRed = false;
+    for (size_t i = 0; i < row.size(); i += 3) {
+        bool red = row[i] > row[i + 2] + 20;
+        runs += red && !inRed ? 1 : 0;
+        inRed = red;
+    }
+    return runs;
+}
+
+TEST(LevelPictures, FinerPicturesStandInAndTheRestAreReportedByName) {
+    // The compiled level's textures: "wall" 16 x 16, "brick" 64 x 48,
+    // "panel" 24 x 40, "*pool" 16 x 16, "skyblue" 32 x 16, "door" 16 x 16.
+    const std::string path = WriteTestLevel(MakeCompiledLevel(), "level-pictures");
+    const std::string folder = path.substr(0, path.size() - 4); // ".../level"
+    const uint8_t red[3] = {230, 20, 20}, blue[3] = {20, 20, 230};
+    // The wall twice as fine, as a paint program saves it: 32 bits, run
+    // length; each 16-texel period of the level's texture red then blue.
+    std::vector<uint8_t> wall = StripedPicture(32, 32, 32, red, blue);
+    WriteFileBytes(folder + "/wall.tga", EncodeTga(32, 32, 4, wall.data(), TgaEncoding::RunLength));
+    // The panel three times as wide, once as high, uncompressed 24 bits.
+    std::vector<uint8_t> panel(72 * 40 * 3, 90);
+    WriteFileBytes(folder + "/panel.tga",
+                   EncodeTga(72, 40, 3, panel.data(), TgaEncoding::Uncompressed));
+    // The liquid's name holds a '*', its file a '#'.
+    WriteFileBytes(folder + "/#pool.tga",
+                   EncodeTga(32, 32, 4, wall.data(), TgaEncoding::Uncompressed));
+    // Not a whole multiple; not a picture; a folder. "skyblue" has none.
+    std::vector<uint8_t> brick(100 * 48 * 3, 40);
+    WriteFileBytes(folder + "/brick.tga", EncodeTga(100, 48, 3, brick.data(), TgaEncoding::RunLength));
+    const std::string junk = "this is not a picture, whatever its name says";
+    WriteFileBytes(folder + "/door.tga", std::vector<uint8_t>(junk.begin(), junk.end()));
+
+    OpenTestDisplay();
+    LoadAndBuildFile(path, GreyPalette());
+    const std::vector<FaceTexCoord> before = FaceTexCoords;
+    std::vector<uint8_t> skyPixels = GetImage(LevelTextures[5].image)->pixels;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReplaceLevelTextures(path), 3);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("/level/brick.tga: 100 x 48 is not a whole multiple of the level "
+                          "texture's 64 x 48; the level's own texture brick is drawn\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("/level/door.tga: only TGA types 2 and 10 are read; the level's own "
+                          "texture door is drawn\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("skyblue"), std::string::npos) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;
+
+    struct Expected {
+        int slot, width, height;
+    };
+    for (const Expected& e : {Expected{0, 32, 32}, Expected{2, 64, 48}, Expected{3, 72, 40},
+                              Expected{4, 32, 32}, Expected{5, 32, 16}, Expected{6, 16, 16}}) {
+        const Image* image = GetImage(LevelTextures[static_cast<size_t>(e.slot)].image);
+        EXPECT_EQ(image->width, e.width) << image->fileName;
+        EXPECT_EQ(image->height, e.height) << image->fileName;
+        EXPECT_EQ(image->pixels.size(),
+                  static_cast<size_t>(e.width) * e.height * ImageBytesPerPixel(image));
+    }
+    EXPECT_EQ(GetImage(LevelTextures[5].image)->pixels, skyPixels);
+    // Coordinates stay in the level texture's own sizes.
+    ASSERT_EQ(FaceTexCoords.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(FaceTexCoords[i].s, before[i].s);
+        EXPECT_EQ(FaceTexCoords[i].t, before[i].t);
+    }
+
+    // Drawn, a picture K times finer covers what the level's own texture
+    // does: the wall striped once per texture period shows as many stripes
+    // at every K (half as many at K = 2, were the coordinates divided by the
+    // picture's own size).
+    int stripes[3] = {};
+    for (int k : {1, 2, 4}) {
+        std::vector<uint8_t> striped = StripedPicture(16 * k, 16 * k, 16 * k, red, blue);
+        WriteFileBytes(folder + "/wall.tga",
+                       EncodeTga(16 * k, 16 * k, 4, striped.data(), TgaEncoding::RunLength));
+        ClearTextureTable();
+        LoadAndBuildFile(path, GreyPalette());
+        ::testing::internal::CaptureStderr();
+        ReplaceLevelTextures(path);
+        ::testing::internal::GetCapturedStderr();
+        UploadLevelTextures();
+        UploadLightmaps();
+        LoadMultitexture();
+        DrawLevelFrom(48, 0, 0, 90);
+        stripes[k / 2] = RedRunsAcrossTheMiddle();
+    }
+    EXPECT_GE(stripes[0], 4);
+    EXPECT_EQ(stripes[1], stripes[0]);
+    EXPECT_EQ(stripes[2], stripes[0]);
 }
 
 TEST(LevelDrawing, BindsOncePerTextureAndPagePerFrame) {

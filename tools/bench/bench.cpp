@@ -1,6 +1,8 @@
 // Measuring how long the show takes to start and how fast each scene draws.
 #include "tools/bench/bench.h"
 
+#include "image/image.h"
+
 #include "platform/gl.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
@@ -169,6 +171,7 @@ void FinishReport(const fs::path& home, BenchReport* report) {
     std::error_code ignored;
     fs::current_path(home, ignored);
     report->peakRssKb = ReadPeakMemoryKb();
+    report->textureBytes = UploadedTextureBytes();
 }
 
 } // namespace
@@ -366,6 +369,8 @@ std::string FormatBenchTable(const BenchReport& report) {
     }
     AppendFormat(&text, "\npeak resident memory: %.1f MB\n",
                  static_cast<double>(report.peakRssKb) / 1024.0);
+    AppendFormat(&text, "pictures' textures: %.1f MB\n",
+                 static_cast<double>(report.textureBytes) / (1024.0 * 1024.0));
     return text;
 }
 
@@ -462,7 +467,8 @@ std::string FormatBenchJson(const BenchReport& report) {
         }
         text += "}";
     }
-    AppendFormat(&text, "\n  ],\n  \"peak_rss_kb\": %lld\n}\n",
-                 static_cast<long long>(report.peakRssKb));
+    AppendFormat(&text, "\n  ],\n  \"peak_rss_kb\": %lld,\n  \"texture_bytes\": %lld\n}\n",
+                 static_cast<long long>(report.peakRssKb),
+                 static_cast<long long>(report.textureBytes));
     return text;
 }

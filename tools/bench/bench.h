@@ -111,6 +111,7 @@ struct BenchReport {
     FrameStats floor;
     std::vector<SceneCost> scenes;
     int64_t peakRssKb = 0;
+    int64_t textureBytes = 0; // the pictures' textures at the end (UploadedTextureBytes)
     int32_t pictureWidth = 0; // the drawn picture, pixels
     int32_t pictureHeight = 0;
 };

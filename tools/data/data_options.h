@@ -3,10 +3,12 @@
 
 #include "shell/option_table.h"
 
+#include <cstdint>
 #include <string>
 
 struct DataOptions {
     std::string iconPath; // --icon: write the icon there instead of the data
+    int32_t detail = 1;   // --detail: pictures this many times finer on each side
 };
 
 // The generator's table, filling options (which must outlive it). Its

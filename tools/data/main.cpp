@@ -1,5 +1,6 @@
 // tessaline-data DIR: writes every data file the show reads (pictures, skybox,
 // light sprite, object mesh, level, soundtrack) under DIR.
+// tessaline-data --detail K DIR: the same, with pictures K times finer.
 // tessaline-data --icon FILE: writes the program's icon, a PNG still of the
 // opening titles. The output depends on
 // nothing but this code: fixed seeds, no clock, no locale, so every run on
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     if (error) {
         FatalError("Cannot make folder %s: %s", dir.c_str(), error.message().c_str());
     }
-    WriteArtFiles(dir);
-    WriteLevelFiles(dir);
+    WriteArtFiles(dir, options.detail);
+    WriteLevelFiles(dir, options.detail);
     WriteMusicFiles(dir);
     std::printf("tessaline-data: all files written under %s\n", dir.c_str());
     return 0;

@@ -8,13 +8,13 @@
 
 #include <cstdio>
 
-void WriteArtFiles(const std::string& dir) {
-    WriteLetterPictures(dir);
-    WriteTitlePictures(dir);
+void WriteArtFiles(const std::string& dir, int detail) {
+    WriteLetterPictures(dir, detail);
+    WriteTitlePictures(dir, detail);
     WriteCatObject(dir);
-    WriteObjectMaterials(dir);
-    WriteSpaceSkybox(dir);
-    WriteSpriteAndBackdrop(dir);
+    WriteObjectMaterials(dir, detail);
+    WriteSpaceSkybox(dir, detail);
+    WriteSpriteAndBackdrop(dir, detail);
 }
 
 void WriteIconFile(const std::string& path) {

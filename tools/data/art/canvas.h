@@ -83,6 +83,19 @@ float PeriodicNoise2(float x, float y, int periodX, int periodY, uint32_t seed);
 // Octaves of PeriodicNoise2; each octave doubles the periods.
 float PeriodicFractalNoise2(float x, float y, int periodX, int periodY, int octaves, uint32_t seed);
 
+// Pictures may be drawn detail (1, 2 or 4) times finer on each side: the same
+// art, its shapes at the same places, with noise and edges at the finer
+// resolution. Fine pixel i's position in the default picture's pixels (its
+// centre, less half a pixel), exactly i at detail 1.
+inline float CoarsePosition(int i, int detail) {
+    return (static_cast<float>(i) + 0.5f) / static_cast<float>(detail) - 0.5f;
+}
+// Octaves fractal noise adds in a picture drawn detail times finer: one per
+// doubling, so the finest octave keeps its size in pixels.
+inline int DetailOctaves(int detail) {
+    return detail >= 4 ? 2 : (detail >= 2 ? 1 : 0);
+}
+
 inline float Clamp01(float v) {
     return v < 0 ? 0 : (v > 1 ? 1 : v);
 }

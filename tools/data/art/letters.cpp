@@ -54,32 +54,35 @@ Color LetterFill(float viewY) {
     return MixColor(Color{1.0f, 0.55f, 0.12f}, Color{1.0f, 0.97f, 0.86f}, std::sqrt(k));
 }
 
-std::vector<uint8_t> DrawLetter(const LetterPicture& picture) {
-    int width = static_cast<int>(picture.quadWidth * TexelsPerUnit);
-    int height = static_cast<int>(picture.quadHeight * TexelsPerUnit);
-    float size = LetterSize * TexelsPerUnit * (picture.capital ? CapitalScale : 1.0f);
+// At detail k every length in pixels is k times the default's.
+std::vector<uint8_t> DrawLetter(const LetterPicture& picture, int detail) {
+    const float k = static_cast<float>(detail);
+    const float texelsPerUnit = TexelsPerUnit * k;
+    int width = static_cast<int>(picture.quadWidth * texelsPerUnit);
+    int height = static_cast<int>(picture.quadHeight * texelsPerUnit);
+    float size = LetterSize * texelsPerUnit * (picture.capital ? CapitalScale : 1.0f);
     TextMask text = RenderText(LetteringCondensedBold, std::string(1, picture.letter), size, 1.0f,
                                LetterStretchY, 0.0f);
 
     // Picture row of the baseline: rows run down from the quad's top edge.
     float quadTop = picture.quadBottom + picture.quadHeight;
-    float baselineRow = (quadTop - Baseline) * TexelsPerUnit;
-    float left = picture.glyphCentre * TexelsPerUnit - text.mask.width * 0.5f;
+    float baselineRow = (quadTop - Baseline) * texelsPerUnit;
+    float left = picture.glyphCentre * texelsPerUnit - text.mask.width * 0.5f;
     float top = baselineRow - text.baselineY;
     Mask ink = NewMask(width, height);
     StampMask(ink, text.mask, left, top);
 
-    Mask nearGlow = BlurMask(ink, 2.0f);
-    Mask farGlow = BlurMask(ink, 6.0f);
+    Mask nearGlow = BlurMask(ink, 2.0f * k);
+    Mask farGlow = BlurMask(ink, 6.0f * k);
     Canvas canvas = NewCanvas(width, height);
     for (int y = 0; y < height; ++y) {
-        float viewY = quadTop - (y + 0.5f) / TexelsPerUnit;
+        float viewY = quadTop - (y + 0.5f) / texelsPerUnit;
         Color fill = LetterFill(viewY);
         for (int x = 0; x < width; ++x) {
             float a = ink.At(x, y);
             // The halo dies away before the picture's edges, which stay black.
             float edge = std::min({x + 0.5f, width - x - 0.5f, y + 0.5f, height - y - 0.5f});
-            float fade = SmoothStep(0.0f, 8.0f, edge);
+            float fade = SmoothStep(0.0f, 8.0f * k, edge);
             Color glow = Color{0.30f, 0.50f, 1.0f} * (1.6f * farGlow.At(x, y) * fade) +
                          Color{0.55f, 0.70f, 1.0f} * (0.9f * nearGlow.At(x, y) * fade);
             canvas.At(x, y) = MixColor(glow, fill, a);
@@ -97,9 +100,9 @@ std::vector<uint8_t> DrawLetter(const LetterPicture& picture) {
 }
 } // namespace
 
-void WriteLetterPictures(const std::string& dir) {
+void WriteLetterPictures(const std::string& dir, int detail) {
     for (const LetterPicture& picture : LetterPictures) {
         std::string name = std::string("textures/001") + picture.letter + ".tga";
-        WriteDataFile(dir, name, DrawLetter(picture));
+        WriteDataFile(dir, name, DrawLetter(picture, detail));
     }
 }

@@ -1,4 +1,4 @@
-// The space skybox "skybox/space1": six 512 x 512 faces, every pixel
+// The space skybox "skybox/space1": six 512 x 512 faces (detail times that in a finer picture), every pixel
 // computed from its direction through one function of the sky (stars of
 // several sizes and colours, a nebula along a band, a ringless gas planet),
 // so the faces meet without seams.
@@ -29,7 +29,8 @@ Vec Normalize(Vec a) {
     return Scale(a, 1.0f / std::sqrt(Dot(a, a)));
 }
 
-constexpr int FaceSize = 512;
+// A face's side in the default pictures; a finer picture's is detail times it.
+constexpr int DefaultFaceSize = 512;
 
 const Vec Corners[8] = {{10, -10, 10}, {10, -10, -10}, {-10, -10, -10}, {-10, -10, 10},
                         {10, 10, 10},  {10, 10, -10},  {-10, 10, -10},  {-10, 10, 10}};
@@ -57,16 +58,17 @@ constexpr float PlanetRadius = 0.17f; // radians
 const Vec SunDirection = Normalize({-0.8f, 0.5f, -0.2f});
 const Vec BandNormal = Normalize({0.55f, -0.75f, 0.25f}); // the nebula lies across this
 
-Color NebulaColor(Vec d) {
+// extra: octaves added to the finest noise for a finer picture.
+Color NebulaColor(Vec d, int extra) {
     float across = Dot(d, BandNormal);
     float band = std::exp(-across * across / 0.09f);
     // Warp the lookup by a slower noise so the clouds stream and curl.
     float wx = FractalNoise3(d[0] * 1.5f, d[1] * 1.5f, d[2] * 1.5f, 3, 11);
     float wy = FractalNoise3(d[0] * 1.5f + 7, d[1] * 1.5f, d[2] * 1.5f, 3, 12);
     Vec p = {d[0] * 3.0f + wx * 0.9f, d[1] * 3.0f + wy * 0.9f, d[2] * 3.0f};
-    float gas = FractalNoise3(p[0], p[1], p[2], 6, 13);
+    float gas = FractalNoise3(p[0], p[1], p[2], 6 + extra, 13);
     float hue = FractalNoise3(p[0] * 0.5f + 3, p[1] * 0.5f, p[2] * 0.5f, 3, 14);
-    float dust = FractalNoise3(p[0] * 2.0f, p[1] * 2.0f, p[2] * 2.0f + 5, 4, 15);
+    float dust = FractalNoise3(p[0] * 2.0f, p[1] * 2.0f, p[2] * 2.0f + 5, 4 + extra, 15);
     float density = std::pow(Clamp01(0.55f + gas), 2.2f) * band;
     Color tint = MixColor(Color{0.75f, 0.16f, 0.55f}, Color{0.18f, 0.38f, 1.0f},
                           SmoothStep(-0.4f, 0.4f, hue));
@@ -79,7 +81,7 @@ Color NebulaColor(Vec d) {
 
 // The planet's colour where direction d meets it, with coverage (0 off
 // the disc, 1 inside, soft over the rim); the atmosphere adds round it.
-Color PlanetColor(Vec d, float& coverage) {
+Color PlanetColor(Vec d, float& coverage, int extra) {
     float c = Dot(d, PlanetDirection);
     float angle = std::acos(std::min(1.0f, c));
     float r = angle / PlanetRadius;
@@ -107,7 +109,7 @@ Color PlanetColor(Vec d, float& coverage) {
     // The sphere's normal faces us (z) and the sun comes from the side.
     float light = Clamp01(ox * sx * 0.92f + oy * sy * 0.92f + oz * 0.22f);
     float latitude = oy * 0.94f + ox * 0.34f;
-    float swirl = FractalNoise3(ox * 3.0f, latitude * 2.0f, oz * 3.0f, 4, 21);
+    float swirl = FractalNoise3(ox * 3.0f, latitude * 2.0f, oz * 3.0f, 4 + extra, 21);
     float bands = std::sin(latitude * 19.0f + swirl * 2.2f);
     Color surface =
         MixColor(Color{0.78f, 0.56f, 0.38f}, Color{0.93f, 0.84f, 0.68f}, 0.5f + 0.5f * bands);
@@ -148,24 +150,26 @@ std::vector<Star> MakeStars() {
     return stars;
 }
 
-std::vector<Vec> FaceDirections(const FaceFrame& frame) {
-    std::vector<Vec> directions(static_cast<size_t>(FaceSize) * FaceSize);
-    for (int y = 0; y < FaceSize; ++y) {
-        for (int x = 0; x < FaceSize; ++x) {
-            float s = (x + 0.5f) / FaceSize, t = (y + 0.5f) / FaceSize;
+std::vector<Vec> FaceDirections(const FaceFrame& frame, int faceSize) {
+    std::vector<Vec> directions(static_cast<size_t>(faceSize) * faceSize);
+    for (int y = 0; y < faceSize; ++y) {
+        for (int x = 0; x < faceSize; ++x) {
+            float s = (x + 0.5f) / faceSize, t = (y + 0.5f) / faceSize;
             Vec p = Add(frame.origin, Add(Scale(frame.sEdge, s), Scale(frame.tEdge, t)));
-            directions[static_cast<size_t>(y) * FaceSize + x] = Normalize(p);
+            directions[static_cast<size_t>(y) * faceSize + x] = Normalize(p);
         }
     }
     return directions;
 }
 
-Canvas DrawFace(int face, const std::vector<Star>& stars) {
+Canvas DrawFace(int face, const std::vector<Star>& stars, int detail) {
+    const int faceSize = DefaultFaceSize * detail;
+    const int extra = DetailOctaves(detail);
     FaceFrame frame = MakeFaceFrame(face);
-    std::vector<Vec> directions = FaceDirections(frame);
-    Canvas canvas = NewCanvas(FaceSize, FaceSize);
+    std::vector<Vec> directions = FaceDirections(frame, faceSize);
+    Canvas canvas = NewCanvas(faceSize, faceSize);
     for (size_t i = 0; i < directions.size(); ++i) {
-        canvas.pixels[i] = NebulaColor(directions[i]);
+        canvas.pixels[i] = NebulaColor(directions[i], extra);
     }
     // Stars: each is spread over the pixels near where its direction meets
     // this face's plane, weighted by true angle, so a star on an edge lands
@@ -177,16 +181,16 @@ Canvas DrawFace(int face, const std::vector<Star>& stars) {
         }
         Vec onPlane = Scale(star.direction, 10.0f / facing);
         Vec local = Sub(onPlane, frame.origin);
-        float px = Dot(local, frame.sEdge) / Dot(frame.sEdge, frame.sEdge) * FaceSize;
-        float py = Dot(local, frame.tEdge) / Dot(frame.tEdge, frame.tEdge) * FaceSize;
-        float reach = star.size * 5.0f * FaceSize * 0.5f / (facing * facing) + 2;
+        float px = Dot(local, frame.sEdge) / Dot(frame.sEdge, frame.sEdge) * faceSize;
+        float py = Dot(local, frame.tEdge) / Dot(frame.tEdge, frame.tEdge) * faceSize;
+        float reach = star.size * 5.0f * faceSize * 0.5f / (facing * facing) + 2 * detail;
         int x0 = std::max(0, static_cast<int>(px - reach));
-        int x1 = std::min(FaceSize - 1, static_cast<int>(px + reach));
+        int x1 = std::min(faceSize - 1, static_cast<int>(px + reach));
         int y0 = std::max(0, static_cast<int>(py - reach));
-        int y1 = std::min(FaceSize - 1, static_cast<int>(py + reach));
+        int y1 = std::min(faceSize - 1, static_cast<int>(py + reach));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                size_t at = static_cast<size_t>(y) * FaceSize + x;
+                size_t at = static_cast<size_t>(y) * faceSize + x;
                 float c = Dot(directions[at], star.direction);
                 float angle2 = 2 * (1 - c); // squared angle, small angles
                 float core = std::exp(-angle2 / (2 * star.size * star.size));
@@ -197,19 +201,19 @@ Canvas DrawFace(int face, const std::vector<Star>& stars) {
     }
     for (size_t i = 0; i < directions.size(); ++i) {
         float coverage = 0;
-        Color planet = PlanetColor(directions[i], coverage);
+        Color planet = PlanetColor(directions[i], coverage, extra);
         canvas.pixels[i] = canvas.pixels[i] * (1 - coverage) + planet;
     }
     return canvas;
 }
 } // namespace
 
-void WriteSpaceSkybox(const std::string& dir) {
+void WriteSpaceSkybox(const std::string& dir, int detail) {
     std::vector<Star> stars = MakeStars();
     for (int face = 0; face < 6; ++face) {
-        Canvas canvas = DrawFace(face, stars);
+        Canvas canvas = DrawFace(face, stars, detail);
         std::vector<uint8_t> rgb = CanvasToRgb(canvas);
         WriteDataFile(dir, std::string("skybox/space1") + FaceSuffixes[face] + ".tga",
-                      EncodeTga(FaceSize, FaceSize, 3, rgb.data(), TgaEncoding::RunLength));
+                      EncodeTga(canvas.width, canvas.height, 3, rgb.data(), TgaEncoding::RunLength));
     }
 }

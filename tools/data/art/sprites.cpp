@@ -18,8 +18,8 @@
 #include <cmath>
 
 namespace {
-Mask DrawGlow() {
-    const int size = 128;
+Mask DrawGlow(int detail) {
+    const int size = 128 * detail;
     Mask mask = NewMask(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -68,8 +68,8 @@ int BlockFace(float u, float v) {
     return dx < 0 ? 1 : 2;
 }
 
-Canvas DrawBlocks() {
-    const int size = 128;
+Canvas DrawBlocks(int detail) {
+    const int size = 128 * detail;
     const Color faces[3] = {{0.62f, 0.66f, 0.95f}, {0.30f, 0.28f, 0.62f}, {0.12f, 0.10f, 0.30f}};
     Canvas canvas = NewCanvas(size, size);
     const int samples = 4;
@@ -92,11 +92,11 @@ Canvas DrawBlocks() {
 }
 } // namespace
 
-void WriteSpriteAndBackdrop(const std::string& dir) {
-    PalettePicture glow = GreyPicture(DrawGlow());
+void WriteSpriteAndBackdrop(const std::string& dir, int detail) {
+    PalettePicture glow = GreyPicture(DrawGlow(detail));
     WriteDataFile(dir, "textures/luz.pcx",
                   EncodePcx(glow.width, glow.height, glow.indices.data(), glow.palette.data()));
-    Canvas blocks = DrawBlocks();
+    Canvas blocks = DrawBlocks(detail);
     std::vector<uint8_t> rgb = CanvasToRgb(blocks);
     WriteDataFile(dir, "textures/cubitos.tga",
                   EncodeTga(blocks.width, blocks.height, 3, rgb.data(), TgaEncoding::RunLength));

@@ -41,15 +41,18 @@ InkBox FindInkRows(const Mask& mask) {
     return box;
 }
 
+// Every length below is in pixels of the default picture times k, the
+// picture's detail: a picture drawn k times finer has the same art.
+
 // Polished-metal lettering: a bevel lit from the upper left over a
 // reflection of bright sky above a dark horizon and warm ground, the
 // classic chrome of title logos. Drawn over the canvas where mask is set,
 // with a dark rim and a halo of haloColor.
-void DrawChromeText(Canvas& canvas, const Mask& mask, float bevel, Color haloColor) {
+void DrawChromeText(Canvas& canvas, const Mask& mask, float bevel, Color haloColor, float k) {
     InkBox box = FindInkRows(mask);
     Mask height = BlurMask(mask, bevel);
-    Mask rim = BlurMask(mask, 1.5f);
-    Mask halo = BlurMask(mask, 10.0f);
+    Mask rim = BlurMask(mask, 1.5f * k);
+    Mask halo = BlurMask(mask, 10.0f * k);
     const float lx = -0.45f, ly = -0.65f, lz = 0.62f; // light from the upper left, y down
     for (int y = 1; y < canvas.height - 1; ++y) {
         for (int x = 1; x < canvas.width - 1; ++x) {
@@ -87,9 +90,10 @@ void DrawChromeText(Canvas& canvas, const Mask& mask, float bevel, Color haloCol
 
 // Glowing lettering for additive pictures: a white-hot core in a coloured
 // glow, on black.
-void DrawGlowText(Canvas& canvas, const Mask& mask, Color core, Color glow, float strength) {
-    Mask nearGlow = BlurMask(mask, 3.0f);
-    Mask farGlow = BlurMask(mask, 12.0f);
+void DrawGlowText(Canvas& canvas, const Mask& mask, Color core, Color glow, float strength,
+                  float k) {
+    Mask nearGlow = BlurMask(mask, 3.0f * k);
+    Mask farGlow = BlurMask(mask, 12.0f * k);
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             Color& out = canvas.At(x, y);
@@ -135,8 +139,9 @@ std::vector<uint8_t> EncodePicture(const Canvas& canvas) {
 
 // The logo: "ZEMBRIT" in chrome over a deep blue field with a horizon glow
 // and a fine grid, a rule and a small line of text below.
-Canvas DrawLogo() {
-    const int width = 512, height = 256;
+Canvas DrawLogo(int detail) {
+    const float k = static_cast<float>(detail);
+    const int width = 512 * detail, height = 256 * detail;
     Canvas canvas = NewCanvas(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -162,17 +167,19 @@ Canvas DrawLogo() {
             canvas.At(x, y) = sky;
         }
     }
-    Mask title = PlaceText(width, height, LetteringBold, "ZEMBRIT", 82.0f, 1.0f, 1.1f, 3.0f,
-                           width * 0.5f, 112.0f);
-    DrawChromeText(canvas, title, 3.0f, Color{0.45f, 0.30f, 1.0f});
-    DrawStreak(canvas, 171.0f, width * 0.5f, 200.0f, 0.9f, Color{0.75f, 0.85f, 1.0f});
-    Mask line = PlaceText(width, height, LetteringCondensedBold, "P R O D U C T I O N S", 17.0f,
-                          1.0f, 1.0f, 1.0f, width * 0.5f, 196.0f);
-    DrawGlowText(canvas, line, Color{0.85f, 0.92f, 1.0f}, Color{0.2f, 0.35f, 0.9f}, 0.6f);
+    Mask title = PlaceText(width, height, LetteringBold, "ZEMBRIT", 82.0f * k, 1.0f, 1.1f,
+                           3.0f * k, width * 0.5f, 112.0f * k);
+    DrawChromeText(canvas, title, 3.0f * k, Color{0.45f, 0.30f, 1.0f}, k);
+    DrawStreak(canvas, 171.0f * k, width * 0.5f, 200.0f * k, 0.9f * k,
+               Color{0.75f, 0.85f, 1.0f});
+    Mask line = PlaceText(width, height, LetteringCondensedBold, "P R O D U C T I O N S",
+                          17.0f * k, 1.0f, 1.0f, 1.0f * k, width * 0.5f, 196.0f * k);
+    DrawGlowText(canvas, line, Color{0.85f, 0.92f, 1.0f}, Color{0.2f, 0.35f, 0.9f}, 0.6f, k);
     // A two-pixel dark margin keeps the tiled veil's cells apart.
+    const int margin = 2 * detail;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2) {
+            if (x < margin || y < margin || x >= width - margin || y >= height - margin) {
                 canvas.At(x, y) = Color{0.0f, 0.0f, 0.02f};
             }
         }
@@ -181,52 +188,55 @@ Canvas DrawLogo() {
 }
 
 // The top banner: "MORVASK" glowing in the upper half, between two streaks.
-Canvas DrawTopBanner() {
-    const int width = 512, height = 256;
+Canvas DrawTopBanner(int detail) {
+    const float k = static_cast<float>(detail);
+    const int width = 512 * detail, height = 256 * detail;
     Canvas canvas = NewCanvas(width, height);
-    DrawStreak(canvas, 34.0f, width * 0.5f, 230.0f, 1.0f, Color{0.5f, 0.8f, 1.0f});
-    DrawStreak(canvas, 118.0f, width * 0.5f, 230.0f, 1.0f, Color{0.5f, 0.8f, 1.0f});
-    DrawStreak(canvas, 118.0f, width * 0.5f, 160.0f, 5.0f, Color{0.1f, 0.25f, 0.6f});
-    Mask title = PlaceText(width, height, LetteringBold, "MORVASK", 62.0f, 1.1f, 1.05f, 6.0f,
-                           width * 0.5f, 76.0f);
-    DrawGlowText(canvas, title, Color{0.95f, 1.0f, 1.0f}, Color{0.1f, 0.55f, 1.0f}, 0.9f);
+    DrawStreak(canvas, 34.0f * k, width * 0.5f, 230.0f * k, 1.0f * k, Color{0.5f, 0.8f, 1.0f});
+    DrawStreak(canvas, 118.0f * k, width * 0.5f, 230.0f * k, 1.0f * k, Color{0.5f, 0.8f, 1.0f});
+    DrawStreak(canvas, 118.0f * k, width * 0.5f, 160.0f * k, 5.0f * k, Color{0.1f, 0.25f, 0.6f});
+    Mask title = PlaceText(width, height, LetteringBold, "MORVASK", 62.0f * k, 1.1f, 1.05f,
+                           6.0f * k, width * 0.5f, 76.0f * k);
+    DrawGlowText(canvas, title, Color{0.95f, 1.0f, 1.0f}, Color{0.1f, 0.55f, 1.0f}, 0.9f, k);
     return canvas;
 }
 
 // The bottom banner: the credits line in the lower half, in warm tones that
 // set it apart from the cool title above.
-Canvas DrawBottomBanner() {
-    const int width = 512, height = 256;
+Canvas DrawBottomBanner(int detail) {
+    const float k = static_cast<float>(detail);
+    const int width = 512 * detail, height = 256 * detail;
     Canvas canvas = NewCanvas(width, height);
-    Mask name = PlaceText(width, height, LetteringBold, "HYZVUPST DOVSAT", 30.0f, 1.0f, 1.0f, 3.0f,
-                          width * 0.5f, 160.0f);
-    DrawGlowText(canvas, name, Color{1.0f, 0.93f, 0.78f}, Color{1.0f, 0.40f, 0.10f}, 0.8f);
-    Mask credits = PlaceText(width, height, LetteringCondensedBold, "ZEMBRIT  \xB7  2002", 18.0f,
-                             1.0f, 1.0f, 3.0f, width * 0.5f, 200.0f);
-    DrawGlowText(canvas, credits, Color{1.0f, 0.80f, 0.55f}, Color{0.9f, 0.30f, 0.05f}, 0.6f);
-    DrawStreak(canvas, 224.0f, width * 0.5f, 170.0f, 0.9f, Color{1.0f, 0.6f, 0.3f});
+    Mask name = PlaceText(width, height, LetteringBold, "HYZVUPST DOVSAT", 30.0f * k, 1.0f, 1.0f,
+                          3.0f * k, width * 0.5f, 160.0f * k);
+    DrawGlowText(canvas, name, Color{1.0f, 0.93f, 0.78f}, Color{1.0f, 0.40f, 0.10f}, 0.8f, k);
+    Mask credits = PlaceText(width, height, LetteringCondensedBold, "ZEMBRIT  \xB7  2002",
+                             18.0f * k, 1.0f, 1.0f, 3.0f * k, width * 0.5f, 200.0f * k);
+    DrawGlowText(canvas, credits, Color{1.0f, 0.80f, 0.55f}, Color{0.9f, 0.30f, 0.05f}, 0.6f, k);
+    DrawStreak(canvas, 224.0f * k, width * 0.5f, 170.0f * k, 0.9f * k, Color{1.0f, 0.6f, 0.3f});
     return canvas;
 }
 
 // The flash band: a star of light with a streak through it and lettering.
-Canvas DrawFlashBand() {
-    const int width = 512, height = 128;
+Canvas DrawFlashBand(int detail) {
+    const float k = static_cast<float>(detail);
+    const int width = 512 * detail, height = 128 * detail;
     Canvas canvas = NewCanvas(width, height);
-    DrawStreak(canvas, 30.0f, width * 0.5f, 220.0f, 1.0f, Color{0.6f, 0.8f, 1.0f});
-    DrawStreak(canvas, 98.0f, width * 0.5f, 220.0f, 1.0f, Color{0.6f, 0.8f, 1.0f});
-    DrawStreak(canvas, 64.0f, width * 0.5f, 200.0f, 14.0f, Color{0.08f, 0.16f, 0.4f});
+    DrawStreak(canvas, 30.0f * k, width * 0.5f, 220.0f * k, 1.0f * k, Color{0.6f, 0.8f, 1.0f});
+    DrawStreak(canvas, 98.0f * k, width * 0.5f, 220.0f * k, 1.0f * k, Color{0.6f, 0.8f, 1.0f});
+    DrawStreak(canvas, 64.0f * k, width * 0.5f, 200.0f * k, 14.0f * k, Color{0.08f, 0.16f, 0.4f});
     for (int i = 0; i < 2; ++i) {
-        float x = i == 0 ? 46.0f : width - 46.0f;
-        DrawFlare(canvas, x, 64.0f, 22.0f, Color{0.9f, 0.95f, 1.0f});
+        float x = i == 0 ? 46.0f * k : width - 46.0f * k;
+        DrawFlare(canvas, x, 64.0f * k, 22.0f * k, Color{0.9f, 0.95f, 1.0f});
     }
-    Mask text = PlaceText(width, height, LetteringBold, "M E T A L   C A T", 34.0f, 1.0f, 1.0f,
-                          2.0f, width * 0.5f, 64.0f);
-    DrawGlowText(canvas, text, Color{1.0f, 1.0f, 1.0f}, Color{0.2f, 0.5f, 1.0f}, 1.0f);
+    Mask text = PlaceText(width, height, LetteringBold, "M E T A L   C A T", 34.0f * k, 1.0f,
+                          1.0f, 2.0f * k, width * 0.5f, 64.0f * k);
+    DrawGlowText(canvas, text, Color{1.0f, 1.0f, 1.0f}, Color{0.2f, 0.5f, 1.0f}, 1.0f, k);
     // Black at the very edges, so the stretched band ends cleanly.
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             float edge = std::min({x + 0.5f, width - x - 0.5f, y + 0.5f, height - y - 0.5f});
-            canvas.At(x, y) = canvas.At(x, y) * SmoothStep(0.0f, 6.0f, edge);
+            canvas.At(x, y) = canvas.At(x, y) * SmoothStep(0.0f, 6.0f * k, edge);
         }
     }
     return canvas;
@@ -236,7 +246,7 @@ Canvas DrawFlashBand() {
 Canvas PaintIcon(int size) {
     // The logo halved (each icon pixel the mean of a 2 x 2 block) and centred
     // on black, as the opening titles frame it.
-    Canvas logo = DrawLogo();
+    Canvas logo = DrawLogo(1);
     Canvas icon = NewCanvas(size, size);
     int width = std::min(size, logo.width / 2);
     int height = std::min(size, logo.height / 2);
@@ -252,9 +262,9 @@ Canvas PaintIcon(int size) {
     return icon;
 }
 
-void WriteTitlePictures(const std::string& dir) {
-    WriteDataFile(dir, "textures/zembrit.tga", EncodePicture(DrawLogo()));
-    WriteDataFile(dir, "textures/morvasktop.tga", EncodePicture(DrawTopBanner()));
-    WriteDataFile(dir, "textures/morvaskbottom.tga", EncodePicture(DrawBottomBanner()));
-    WriteDataFile(dir, "textures/punkt.tga", EncodePicture(DrawFlashBand()));
+void WriteTitlePictures(const std::string& dir, int detail) {
+    WriteDataFile(dir, "textures/zembrit.tga", EncodePicture(DrawLogo(detail)));
+    WriteDataFile(dir, "textures/morvasktop.tga", EncodePicture(DrawTopBanner(detail)));
+    WriteDataFile(dir, "textures/morvaskbottom.tga", EncodePicture(DrawBottomBanner(detail)));
+    WriteDataFile(dir, "textures/punkt.tga", EncodePicture(DrawFlashBand(detail)));
 }

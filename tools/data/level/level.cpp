@@ -2,6 +2,8 @@
 #include "tools/data/level/level.h"
 
 #include "bsp/camera_track.h"
+#include "bsp/level_pictures.h"
+#include "image/tga_write.h"
 #include "shell/fatal.h"
 #include "tools/data/level/textures.h"
 #include "tools/data/level/faces.h"
@@ -94,14 +96,25 @@ LevelBuild CompileShowLevel() {
 
     LevelArt art = MakeLevelArt();
     CompiledLevel level{&layout, &tree, &faces, &visibility, &lighting, &art};
-    LevelBuild build{BuildLevelFileBytes(level), art.palette};
+    LevelBuild build{BuildLevelFileBytes(level), art.palette, art};
     std::snprintf(details, sizeof details, "%zu bytes of level file", build.file.size());
     Progress("write", details);
     return build;
 }
 
-void WriteLevelFiles(const std::string& dir) {
+void WriteLevelFiles(const std::string& dir, int detail) {
     LevelBuild build = CompileShowLevel();
     WriteDataFile(dir, "bsp/palette.lmp", build.palette);
     WriteDataFile(dir, "bsp/qorldm1.bsp", build.file);
+    if (detail == 1) {
+        return;
+    }
+    for (int slot = 0; slot < LevelTextureSlotCount; ++slot) {
+        const auto textureSlot = static_cast<LevelTextureSlot>(slot);
+        std::vector<uint8_t> rgb = PaintLevelTextureRgb(textureSlot, detail, build.palette);
+        const int width = static_cast<int>(build.art.width[slot]) * detail;
+        const int height = static_cast<int>(build.art.height[slot]) * detail;
+        WriteDataFile(dir, LevelPicturePath("bsp/qorldm1.bsp", LevelTextureName(textureSlot)),
+                      EncodeTga(width, height, 3, rgb.data(), TgaEncoding::RunLength));
+    }
 }

@@ -1,8 +1,10 @@
 // The show's level: compiles the layout into "bsp/qorldm1.bsp" and writes
-// its palette "bsp/palette.lmp", with one progress line per stage.
+// its palette "bsp/palette.lmp", with one progress line per stage, and the
+// finer pictures of its textures when asked.
 #pragma once
 
 #include "tools/data/level/layout.h"
+#include "tools/data/level/textures.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,7 @@ TrackClearance MeasureTrackClearance(const LevelTree& tree);
 struct LevelBuild {
     std::vector<uint8_t> file;    // "bsp/qorldm1.bsp"
     std::vector<uint8_t> palette; // "bsp/palette.lmp", 768 bytes
+    LevelArt art;                 // the palette and textures inside file
 };
 
 // Compiles the show's level, printing one progress line per stage. A camera
@@ -29,5 +32,8 @@ struct LevelBuild {
 // through FatalError.
 LevelBuild CompileShowLevel();
 
-// Compiles the level and writes both files under dir.
-void WriteLevelFiles(const std::string& dir);
+// Compiles the level and writes both files under dir; with detail 2 or 4,
+// also its textures painted that many times finer on each side, as
+// "bsp/qorldm1/NAME.tga" (see bsp/level_pictures.h). The level file is the
+// same bytes at every detail.
+void WriteLevelFiles(const std::string& dir, int detail);

@@ -5,6 +5,13 @@
 // of the level. Light in the pictures comes from the top left: raised edges
 // catch it there and fall into shade at the bottom right. Every picture is
 // drawn from periodic noise and wrapped layouts, so it tiles without seams.
+//
+// A painter may draw its picture detail (1, 2 or 4) times finer on each side.
+// Positions and distances stay in default texels (CoarsePosition gives a fine
+// pixel's), so every block, seam and stud keeps its place, while noise gains
+// finer octaves and curves and edges are drawn at the fine pixels. Integer
+// texel tests become float tests half a texel apart, which pick the same
+// texels at detail 1: there the pictures are the default ones, bit for bit.
 #include "tools/data/level/textures.h"
 
 #include "tools/data/art/canvas.h"
@@ -123,6 +130,14 @@ struct Block {
     int x, y, w, h; // may run past the right or bottom edge: they wrap
 };
 
+// The blocks with every coordinate times detail, for laying on a fine grid.
+std::vector<Block> ScaleBlocks(std::vector<Block> blocks, int detail) {
+    for (Block& b : blocks) {
+        b = {b.x * detail, b.y * detail, b.w * detail, b.h * detail};
+    }
+    return blocks;
+}
+
 // The block number of every texel (top row first); texels no block covers
 // stay -1. Blocks are laid out in the picture and wrap round its edges.
 std::vector<int> LayBlocks(int w, int h, const std::vector<Block>& blocks) {
@@ -157,7 +172,8 @@ int EdgeDistance(const std::vector<int>& ids, int w, int h, int x, int y, int ca
 }
 
 // How laid blocks stand out of their joints: flat at base, rising by rise
-// over bevel texels from the joint, with noise bumps on top.
+// over bevel texels from the joint, with noise bumps on top (octaves at
+// detail 1).
 struct Relief {
     float base;
     float rise;
@@ -168,21 +184,28 @@ struct Relief {
     float bumpScale;
 };
 
-// Height of laid blocks: 0 in the joints, the relief elsewhere. edge gets
-// each texel's distance to the nearest joint (capped at 6).
-Mask BlockRelief(const std::vector<int>& ids, int w, int h, const Relief& relief,
-                 std::vector<int>* edge) {
-    Mask height = NewMask(w, h);
-    edge->assign(ids.size(), 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int d = EdgeDistance(ids, w, h, x, y, 6);
-            (*edge)[static_cast<size_t>(y) * w + x] = d;
-            float bumps = TileNoise(x, y, w, h, relief.bumpCells, relief.bumpCells, relief.octaves,
-                                    relief.seed) *
+// Height of blocks laid on the fine grid of a w x h picture painted detail
+// times finer: 0 in the joints, the relief elsewhere. edge gets each fine
+// pixel's distance in default texels to the nearest joint (at most 6), less
+// than 0.5 in a joint: the outermost default texel of every block.
+Mask BlockRelief(const std::vector<int>& ids, int w, int h, int detail, const Relief& relief,
+                 std::vector<float>* edge) {
+    int fw = w * detail, fh = h * detail;
+    Mask height = NewMask(fw, fh);
+    edge->assign(ids.size(), 0.0f);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            int steps = EdgeDistance(ids, fw, fh, fx, fy, 6 * detail);
+            float d = (steps + 0.5f) / static_cast<float>(detail) - 0.5f;
+            (*edge)[static_cast<size_t>(fy) * fw + fx] = d;
+            float bumps = TileNoise(x, y, w, h, relief.bumpCells, relief.bumpCells,
+                                    relief.octaves + DetailOctaves(detail), relief.seed) *
                           relief.bumpScale;
-            height.At(x, y) =
-                d == 0 ? 0.0f : relief.base + relief.rise * SmoothStep(0, relief.bevel, d) + bumps;
+            height.At(fx, fy) =
+                d < 0.5f ? 0.0f
+                         : relief.base + relief.rise * SmoothStep(0, relief.bevel, d) + bumps;
         }
     }
     return height;
@@ -190,15 +213,18 @@ Mask BlockRelief(const std::vector<int>& ids, int w, int h, const Relief& relief
 
 // Lighting of a height field by a light from the top left: positive where
 // the surface turns towards it, negative where it turns away. Slopes are
-// taken across the picture's edges, so a tiling height field shades evenly.
-Mask Emboss(const Mask& height, float strength) {
+// taken across the picture's edges, so a tiling height field shades evenly,
+// and per default texel: a field detail times finer has detail times
+// smaller steps between its pixels.
+Mask Emboss(const Mask& height, float strength, int detail) {
     Mask shade = NewMask(height.width, height.height);
     int w = height.width, h = height.height;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float dx = height.At(Wrap(x + 1, w), y) - height.At(Wrap(x - 1, w), y);
             float dy = height.At(x, Wrap(y + 1, h)) - height.At(x, Wrap(y - 1, h));
-            shade.At(x, y) = std::clamp((dx + dy) * strength, -0.6f, 0.6f);
+            shade.At(x, y) =
+                std::clamp((dx + dy) * strength * static_cast<float>(detail), -0.6f, 0.6f);
         }
     }
     return shade;
@@ -232,27 +258,35 @@ void CellDistances(float x, float y, int w, int h, int cellsX, int cellsY, uint3
 }
 
 // ---- The textures ----
+//
+// Each painter draws a w x h picture (default texels) detail times finer on
+// each side. In the loops fx, fy count fine pixels and x, y are their
+// positions in default texels; tx, ty are the default texels they lie in.
 
 // Large dressed stone blocks in courses of 32, joints staggered, in a
 // recessed mortar; each block its own shade of warm stone.
-Canvas PaintWall(int w, int h) {
+Canvas PaintWall(int w, int h, int detail) {
     const std::vector<Block> blocks = {
         {0, 0, 48, 32},  {48, 0, 80, 32},  {24, 32, 64, 32}, {88, 32, 64, 32},
         {8, 64, 56, 32}, {64, 64, 72, 32}, {40, 96, 64, 32}, {104, 96, 64, 32},
     };
-    std::vector<int> ids = LayBlocks(w, h, blocks);
-    std::vector<int> edge;
-    Mask height = BlockRelief(ids, w, h, {0.45f, 0.55f, 3, 16, 3, 301, 0.18f}, &edge);
-    Mask shade = Emboss(height, 0.9f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            size_t i = static_cast<size_t>(y) * w + x;
-            int id = ids[i], d = edge[i];
-            float grain = TileNoise(x, y, w, h, 32, 32, 3, 302);
-            float stain = TileNoise(x, y, w, h, 4, 4, 3, 303);
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    std::vector<int> ids = LayBlocks(fw, fh, ScaleBlocks(blocks, detail));
+    std::vector<float> edge;
+    Mask height = BlockRelief(ids, w, h, detail, {0.45f, 0.55f, 3, 16, 3, 301, 0.18f}, &edge);
+    Mask shade = Emboss(height, 0.9f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            size_t i = static_cast<size_t>(fy) * fw + fx;
+            int id = ids[i];
+            float d = edge[i];
+            float grain = TileNoise(x, y, w, h, 32, 32, 3 + extra, 302);
+            float stain = TileNoise(x, y, w, h, 4, 4, 3 + extra, 303);
             Color c;
-            if (d == 0) {
+            if (d < 0.5f) {
                 c = Color{0.40f, 0.37f, 0.32f} * (0.9f + 0.1f * grain);
             } else {
                 float tone = 0.86f + 0.22f * HashUnit(id, 304);
@@ -260,12 +294,12 @@ Canvas PaintWall(int w, int h) {
                                       HashUnit(id, 305));
                 c = base * (tone + 0.07f * grain + 0.08f * stain);
                 // Small pits and chips.
-                float pits = TileNoise(x, y, w, h, 64, 64, 1, 306);
+                float pits = TileNoise(x, y, w, h, 64, 64, 1 + extra, 306);
                 c = c * (1.0f - 0.25f * SmoothStep(0.45f, 0.75f, pits));
                 // Darker near the joints, where grime collects.
                 c = c * (0.82f + 0.18f * SmoothStep(0, 5, d));
             }
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
@@ -273,107 +307,128 @@ Canvas PaintWall(int w, int h) {
 
 // Flagstones of slate and grey in a fixed pattern of 32-unit multiples, their
 // edges a little uneven, in dark grout.
-Canvas PaintFloor(int w, int h) {
+Canvas PaintFloor(int w, int h, int detail) {
     const std::vector<Block> slabs = {
         {0, 0, 64, 64},  {64, 0, 64, 32},  {64, 32, 32, 32}, {96, 32, 32, 64},
         {0, 64, 32, 64}, {32, 64, 64, 64}, {96, 96, 32, 32},
     };
-    std::vector<int> laid = LayBlocks(w, h, slabs);
-    // Chip the straight edges by looking the slab up at a slightly moved point.
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    std::vector<int> laid = LayBlocks(fw, fh, ScaleBlocks(slabs, detail));
+    // Chip the straight edges by looking the slab up at a slightly moved point:
+    // the fine pixel nearest to it, whose centre lies at p * k + (k - 1) / 2.
+    const float k = static_cast<float>(detail), centre = 0.5f * (k - 1);
     std::vector<int> ids(laid.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int jx = static_cast<int>(std::lround(x + 1.3f * TileNoise(x, y, w, h, 8, 8, 2, 311)));
-            int jy = static_cast<int>(std::lround(y + 1.3f * TileNoise(x, y, w, h, 8, 8, 2, 312)));
-            ids[static_cast<size_t>(y) * w + x] =
-                laid[static_cast<size_t>(Wrap(jy, h)) * w + Wrap(jx, w)];
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            float px = x + 1.3f * TileNoise(x, y, w, h, 8, 8, 2 + extra, 311);
+            float py = y + 1.3f * TileNoise(x, y, w, h, 8, 8, 2 + extra, 312);
+            int jx = static_cast<int>(std::lround(px * k + centre));
+            int jy = static_cast<int>(std::lround(py * k + centre));
+            ids[static_cast<size_t>(fy) * fw + fx] =
+                laid[static_cast<size_t>(Wrap(jy, fh)) * fw + Wrap(jx, fw)];
         }
     }
-    std::vector<int> edge;
-    Mask height = BlockRelief(ids, w, h, {0.5f, 0.5f, 2, 8, 4, 313, 0.25f}, &edge);
-    Mask shade = Emboss(height, 0.6f);
+    std::vector<float> edge;
+    Mask height = BlockRelief(ids, w, h, detail, {0.5f, 0.5f, 2, 8, 4, 313, 0.25f}, &edge);
+    Mask shade = Emboss(height, 0.6f, detail);
     const Color tints[3] = {{0.50f, 0.52f, 0.51f}, {0.53f, 0.53f, 0.54f}, {0.49f, 0.51f, 0.54f}};
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            size_t i = static_cast<size_t>(y) * w + x;
-            int id = ids[i], d = edge[i];
-            float grain = TileNoise(x, y, w, h, 32, 32, 2, 314);
-            float wear = TileNoise(x, y, w, h, 4, 4, 3, 315);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            size_t i = static_cast<size_t>(fy) * fw + fx;
+            int id = ids[i];
+            float d = edge[i];
+            float grain = TileNoise(x, y, w, h, 32, 32, 2 + extra, 314);
+            float wear = TileNoise(x, y, w, h, 4, 4, 3 + extra, 315);
             Color c;
-            if (d == 0) {
+            if (d < 0.5f) {
                 c = Color{0.30f, 0.30f, 0.30f};
             } else {
                 Color base = tints[HashLattice(id, 0, 0, 316) % 3];
                 c = base * (0.92f + 0.18f * HashUnit(id, 317) + 0.06f * grain + 0.1f * wear);
                 // Lighter flecks in the stone.
-                float fleck = TileNoise(x, y, w, h, 64, 64, 1, 318);
+                float fleck = TileNoise(x, y, w, h, 64, 64, 1 + extra, 318);
                 c = MixColor(c, Color{0.72f, 0.74f, 0.72f}, 0.5f * SmoothStep(0.5f, 0.8f, fleck));
                 c = c * (0.85f + 0.15f * SmoothStep(0, 4, d));
             }
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
 }
 
 // Boards 16 units wide running along s, joints staggered, nailed to a cross
-// beam every 128 units.
-Canvas PaintCeiling(int w, int h) {
+// beam every 128 units; the nails' heads are round.
+Canvas PaintCeiling(int w, int h, int detail) {
     const int board = 16, beam = 12, beamX = 58;
     const int boardLength = w - beam; // from one side of the beam round to the other
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
     // Where each row's board is joined, counted from the beam's right side.
     auto jointOf = [&](int row) {
         return 16 + 8 * static_cast<int>(HashLattice(row, 0, 0, 321) % ((boardLength - 32) / 8));
     };
-    Mask height = NewMask(w, h);
-    std::vector<int> pieces(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        int row = y / board, joint = jointOf(row);
-        for (int x = 0; x < w; ++x) {
-            int u = Wrap(x - beamX - beam, w); // along the board
+    Mask height = NewMask(fw, fh);
+    std::vector<int> pieces(static_cast<size_t>(fw) * fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        int ty = fy / detail, row = ty / board, joint = jointOf(row);
+        for (int fx = 0; fx < fw; ++fx) {
+            int tx = fx / detail;
+            int u = Wrap(tx - beamX - beam, w); // along the board
             float v;
             int piece;
             if (u >= boardLength) {
-                float across = (u - boardLength + 0.5f) / beam * 2 - 1;
+                float along = u + (CoarsePosition(fx, detail) - tx);
+                float across = (along - boardLength + 0.5f) / beam * 2 - 1;
                 v = 1.4f - 0.4f * std::pow(std::abs(across), 4.0f);
                 piece = -1;
             } else {
-                v = (y % board == 0 || u == joint) ? 0.0f : 0.6f;
+                v = (ty % board == 0 || u == joint) ? 0.0f : 0.6f;
                 piece = row * 2 + (u >= joint ? 1 : 0);
             }
-            height.At(x, y) = v;
-            pieces[static_cast<size_t>(y) * w + x] = piece;
+            height.At(fx, fy) = v;
+            pieces[static_cast<size_t>(fy) * fw + fx] = piece;
         }
     }
-    Mask shade = Emboss(height, 0.5f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        int yy = y % board, joint = jointOf(y / board);
-        for (int x = 0; x < w; ++x) {
-            int piece = pieces[static_cast<size_t>(y) * w + x];
-            int u = Wrap(x - beamX - beam, w);
+    Mask shade = Emboss(height, 0.5f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        int ty = fy / detail, joint = jointOf(ty / board);
+        float yy = ty % board + (y - ty); // across the board
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            int tx = fx / detail;
+            int piece = pieces[static_cast<size_t>(fy) * fw + fx];
+            float u = Wrap(tx - beamX - beam, w) + (x - tx);
             // Grain: rings stretched along the board, bent by noise.
-            float bend = TileNoise(x, y, w, h, 2, 16, 3, 322);
+            float bend = TileNoise(x, y, w, h, 2, 16, 3 + extra, 322);
             float rings = 0.5f + 0.5f * std::sin((y * 0.9f + bend * 9.0f) * 1.7f);
-            float fibre = TileNoise(x, y, w, h, 32, 64, 2, 323);
+            float fibre = TileNoise(x, y, w, h, 32, 64, 2 + extra, 323);
             Color c;
             if (piece < 0) {
-                float beamGrain = TileNoise(x, y, w, h, 32, 2, 3, 324);
+                float beamGrain = TileNoise(x, y, w, h, 32, 2, 3 + extra, 324);
                 c = Color{0.44f, 0.30f, 0.20f} * (0.95f + 0.1f * beamGrain);
-            } else if (height.At(x, y) == 0.0f) {
+            } else if (height.At(fx, fy) == 0.0f) {
                 c = Color{0.30f, 0.21f, 0.15f};
             } else {
                 Color base = MixColor(Color{0.55f, 0.39f, 0.25f}, Color{0.64f, 0.48f, 0.32f},
                                       HashUnit(piece, 325));
                 c = base * (0.88f + 0.12f * rings + 0.06f * fibre);
-                // Two nails at each end of every board.
-                bool nailed = u == 2 || u == boardLength - 3 || u == joint - 3 || u == joint + 3;
-                if (nailed && (yy == 4 || yy == 12)) {
-                    c = Color{0.28f, 0.26f, 0.25f};
+                // Two nails at each end of every board, each a round head
+                // about a texel across, centred on its texel.
+                for (int nailU : {2, boardLength - 3, joint - 3, joint + 3}) {
+                    for (int nailV : {4, 12}) {
+                        if (std::hypot(u - nailU, yy - nailV) < 0.5f) {
+                            c = Color{0.28f, 0.26f, 0.25f};
+                        }
+                    }
                 }
             }
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
@@ -382,48 +437,55 @@ Canvas PaintCeiling(int w, int h) {
 // A moulded band repeating every 32 rows: a rounded brass moulding, a dark
 // groove, a brick-red frieze with square brass studs every 16 units, a groove
 // and a second moulding.
-Canvas PaintTrim(int w, int h) {
-    Mask height = NewMask(w, h);
-    std::vector<int> part(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        int yy = y % 32;
-        for (int x = 0; x < w; ++x) {
+Canvas PaintTrim(int w, int h, int detail) {
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    Mask height = NewMask(fw, fh);
+    std::vector<int> part(static_cast<size_t>(fw) * fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        int ty = fy / detail, yy = ty % 32;
+        float yyAt = yy + (CoarsePosition(fy, detail) - ty);
+        for (int fx = 0; fx < fw; ++fx) {
+            int tx = fx / detail;
             float v;
             int p;
             if (yy < 5) {
-                v = 1.0f + 0.5f * std::sin((yy + 0.5f) / 5 * 3.14159f); // top moulding
+                v = 1.0f + 0.5f * std::sin((yyAt + 0.5f) / 5 * 3.14159f); // top moulding
                 p = 0;
             } else if (yy == 5 || yy == 26) {
                 v = 0.1f; // groove
                 p = 1;
             } else if (yy > 26) {
-                v = 1.0f + 0.4f * std::sin((yy - 26.5f) / 5 * 3.14159f); // lower moulding
+                v = 1.0f + 0.4f * std::sin((yyAt - 26.5f) / 5 * 3.14159f); // lower moulding
                 p = 0;
             } else {
                 // Studs: 8 x 8, centred in each 16-unit cell of the frieze.
-                int sx = x % 16, sy = yy - 6; // frieze rows 0...19
+                int sx = tx % 16, sy = yy - 6; // frieze rows 0...19
                 bool stud = sx >= 4 && sx < 12 && sy >= 6 && sy < 14;
                 if (stud) {
-                    int inset = std::min({sx - 4, 11 - sx, sy - 6, 13 - sy});
-                    v = 0.9f + 0.25f * std::min(inset, 2);
+                    // Bevelled over two texels from the stud's outer texels.
+                    float sxAt = sx + (CoarsePosition(fx, detail) - tx), syAt = yyAt - 6;
+                    float inset = std::min({sxAt - 4, 11 - sxAt, syAt - 6, 13 - syAt});
+                    v = 0.9f + 0.25f * std::clamp(inset, 0.0f, 2.0f);
                     p = 3;
                 } else {
                     v = 0.6f;
                     p = 2;
                 }
             }
-            height.At(x, y) = v;
-            part[static_cast<size_t>(y) * w + x] = p;
+            height.At(fx, fy) = v;
+            part[static_cast<size_t>(fy) * fw + fx] = p;
         }
     }
-    Mask shade = Emboss(height, 0.55f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float grain = TileNoise(x, y, w, h, 16, 16, 3, 331);
-            float tarnish = TileNoise(x, y, w, h, 4, 4, 2, 332);
+    Mask shade = Emboss(height, 0.55f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            float grain = TileNoise(x, y, w, h, 16, 16, 3 + extra, 331);
+            float tarnish = TileNoise(x, y, w, h, 4, 4, 2 + extra, 332);
             Color c;
-            switch (part[static_cast<size_t>(y) * w + x]) {
+            switch (part[static_cast<size_t>(fy) * fw + fx]) {
             case 0:
                 c = Color{0.66f, 0.51f, 0.27f} * (0.95f + 0.08f * grain + 0.08f * tarnish);
                 break;
@@ -437,7 +499,7 @@ Canvas PaintTrim(int w, int h) {
                 c = Color{0.72f, 0.56f, 0.30f} * (0.96f + 0.06f * grain);
                 break;
             }
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
@@ -445,15 +507,19 @@ Canvas PaintTrim(int w, int h) {
 
 // Four 64-unit steel plates with raised seams, rivets every 16 units along
 // their edges, brushed streaks running down and rust where water ran.
-Canvas PaintMetal(int w, int h) {
+Canvas PaintMetal(int w, int h, int detail) {
     const int plate = 64;
-    Mask height = NewMask(w, h);
-    std::vector<float> rivetLight(static_cast<size_t>(w) * h, 0.0f);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int px = x % plate, py = y % plate;
-            int d = std::min({px, plate - 1 - px, py, plate - 1 - py});
-            float v = d == 0 ? 0.0f : 0.6f + 0.2f * SmoothStep(0, 2, d);
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    Mask height = NewMask(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        int ty = fy / detail;
+        float py = ty % plate + (CoarsePosition(fy, detail) - ty);
+        for (int fx = 0; fx < fw; ++fx) {
+            int tx = fx / detail;
+            float px = tx % plate + (CoarsePosition(fx, detail) - tx);
+            // Texels from the plate's edge: below 0.5 on its outermost texels.
+            float d = std::min({px, plate - 1 - px, py, plate - 1 - py});
+            float v = d < 0.5f ? 0.0f : 0.6f + 0.2f * SmoothStep(0, 2, d);
             // Rivets: domes of radius 2.5 on a line 5 units inside each edge.
             for (int ry : {5, plate - 6}) {
                 for (int rx = 8; rx < plate; rx += 16) {
@@ -466,29 +532,33 @@ Canvas PaintMetal(int w, int h) {
                     }
                 }
             }
-            height.At(x, y) = v;
+            height.At(fx, fy) = v;
         }
     }
-    Mask shade = Emboss(height, 0.7f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int id = (y / plate) * (w / plate) + x / plate;
-            float brushed = TileNoise(x, y, w, h, 32, 2, 2, 341);
-            float mottle = TileNoise(x, y, w, h, 8, 8, 3, 342);
+    Mask shade = Emboss(height, 0.7f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        int ty = fy / detail;
+        float py = ty % plate + (y - ty);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            int tx = fx / detail;
+            int id = (ty / plate) * (w / plate) + tx / plate;
+            float brushed = TileNoise(x, y, w, h, 32, 2, 2 + extra, 341);
+            float mottle = TileNoise(x, y, w, h, 8, 8, 3 + extra, 342);
             float tone = 0.9f + 0.16f * HashUnit(id, 343);
             Color c = Color{0.50f, 0.55f, 0.61f} * (tone + 0.06f * brushed + 0.06f * mottle);
-            if (height.At(x, y) == 0.0f) {
+            if (height.At(fx, fy) == 0.0f) {
                 c = Color{0.27f, 0.29f, 0.32f};
             }
             // Rust: streaks that run down from the seams and rivet lines.
-            int py = y % plate;
-            float streak = 0.5f + 0.5f * TileNoise(x, y, w, h, 32, 1, 2, 344);
+            float streak = 0.5f + 0.5f * TileNoise(x, y, w, h, 32, 1, 2 + extra, 344);
             float fromTop = std::exp(-py / 20.0f) * streak;
-            float patch = SmoothStep(0.35f, 0.8f, TileNoise(x, y, w, h, 4, 4, 3, 345));
+            float patch = SmoothStep(0.35f, 0.8f, TileNoise(x, y, w, h, 4, 4, 3 + extra, 345));
             float rust = Clamp01(0.7f * fromTop * SmoothStep(0.3f, 0.7f, streak) + 0.6f * patch);
             c = MixColor(c, Color{0.52f, 0.33f, 0.20f} * (0.9f + 0.15f * mottle), rust);
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
@@ -496,24 +566,31 @@ Canvas PaintMetal(int w, int h) {
 
 // A light fitting: a steel frame round a warm glowing panel divided into
 // four cells by thin bars, brightest at its middle.
-Canvas PaintLamp(int w, int h) {
+Canvas PaintLamp(int w, int h, int detail) {
     const int frame = 7;
-    Mask height = NewMask(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int d = std::min({x, w - 1 - x, y, h - 1 - y});
-            height.At(x, y) = d < frame ? 0.4f + 0.6f * SmoothStep(0, 3, d) : 0.2f;
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    // Texels from the picture's edge: below frame - 0.5 in the frame.
+    auto edgeDistance = [&](float x, float y) { return std::min({x, w - 1 - x, y, h - 1 - y}); };
+    Mask height = NewMask(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float d = edgeDistance(CoarsePosition(fx, detail), y);
+            height.At(fx, fy) = d < frame - 0.5f ? 0.4f + 0.6f * SmoothStep(0, 3, d) : 0.2f;
         }
     }
-    Mask shade = Emboss(height, 0.6f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            int d = std::min({x, w - 1 - x, y, h - 1 - y});
-            float grain = TileNoise(x, y, w, h, 16, 16, 2, 351);
+    Mask shade = Emboss(height, 0.6f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            float d = edgeDistance(x, y);
+            float grain = TileNoise(x, y, w, h, 16, 16, 2 + extra, 351);
             Color c;
-            if (d < frame) {
-                c = Color{0.46f, 0.50f, 0.56f} * (0.95f + 0.06f * grain) * (1.0f + shade.At(x, y));
+            if (d < frame - 0.5f) {
+                c = Color{0.46f, 0.50f, 0.56f} * (0.95f + 0.06f * grain) *
+                    (1.0f + shade.At(fx, fy));
             } else {
                 // Distance from the panel's middle, 0 there and 1 at the frame.
                 float u = (x + 0.5f - w / 2.0f) / (w / 2.0f - frame);
@@ -528,7 +605,7 @@ Canvas PaintLamp(int w, int h) {
                 // A soft shadow inside the frame.
                 c = c * (0.8f + 0.2f * SmoothStep(frame, frame + 3.0f, d));
             }
-            canvas.At(x, y) = c;
+            canvas.At(fx, fy) = c;
         }
     }
     return canvas;
@@ -536,35 +613,40 @@ Canvas PaintLamp(int w, int h) {
 
 // Rough rock: lumpy at several scales with sharp ridges, split by a few thin
 // cracks, cool grey with warmer patches; higher parts are lighter.
-Canvas PaintStone(int w, int h) {
-    Mask height = NewMask(w, h);
-    std::vector<float> crack(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+Canvas PaintStone(int w, int h, int detail) {
+    const int fw = w * detail, fh = h * detail, extra = DetailOctaves(detail);
+    Mask height = NewMask(fw, fh);
+    std::vector<float> crack(static_cast<size_t>(fw) * fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
             float d1, d2;
             CellDistances(x + 0.5f, y + 0.5f, w, h, 3, 3, 361, &d1, &d2);
             // Cracks run along the cell borders but fade out in places.
-            float broken = SmoothStep(-0.2f, 0.3f, TileNoise(x, y, w, h, 4, 4, 2, 367));
+            float broken = SmoothStep(-0.2f, 0.3f, TileNoise(x, y, w, h, 4, 4, 2 + extra, 367));
             float k = 1.0f - (1.0f - SmoothStep(0.4f, 1.6f, d2 - d1)) * broken; // 0 in a crack
-            crack[static_cast<size_t>(y) * w + x] = k;
-            float lumps = TileNoise(x, y, w, h, 4, 4, 5, 362);
-            float ridges = 1.0f - std::abs(TileNoise(x, y, w, h, 8, 8, 3, 363));
-            height.At(x, y) = 3.0f * lumps + 1.2f * ridges + 1.0f * k;
+            crack[static_cast<size_t>(fy) * fw + fx] = k;
+            float lumps = TileNoise(x, y, w, h, 4, 4, 5 + extra, 362);
+            float ridges = 1.0f - std::abs(TileNoise(x, y, w, h, 8, 8, 3 + extra, 363));
+            height.At(fx, fy) = 3.0f * lumps + 1.2f * ridges + 1.0f * k;
         }
     }
-    Mask shade = Emboss(height, 0.42f);
-    Canvas canvas = NewCanvas(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float patch = TileNoise(x, y, w, h, 3, 3, 3, 364);
-            float speck = TileNoise(x, y, w, h, 64, 64, 1, 366);
-            float lumps = TileNoise(x, y, w, h, 4, 4, 5, 362);
+    Mask shade = Emboss(height, 0.42f, detail);
+    Canvas canvas = NewCanvas(fw, fh);
+    for (int fy = 0; fy < fh; ++fy) {
+        float y = CoarsePosition(fy, detail);
+        for (int fx = 0; fx < fw; ++fx) {
+            float x = CoarsePosition(fx, detail);
+            float patch = TileNoise(x, y, w, h, 3, 3, 3 + extra, 364);
+            float speck = TileNoise(x, y, w, h, 64, 64, 1 + extra, 366);
+            float lumps = TileNoise(x, y, w, h, 4, 4, 5 + extra, 362);
             Color c = MixColor(Color{0.49f, 0.52f, 0.57f}, Color{0.56f, 0.50f, 0.43f},
                                0.8f * SmoothStep(0.0f, 0.6f, patch));
             c = c * (0.92f + 0.2f * lumps + 0.08f * speck);
-            float k = crack[static_cast<size_t>(y) * w + x];
+            float k = crack[static_cast<size_t>(fy) * fw + fx];
             c = c * (0.6f + 0.4f * k);
-            canvas.At(x, y) = c * (1.0f + shade.At(x, y));
+            canvas.At(fx, fy) = c * (1.0f + shade.At(fx, fy));
         }
     }
     return canvas;
@@ -572,8 +654,8 @@ Canvas PaintStone(int w, int h) {
 
 struct TextureRecipe {
     const char* name;
-    int width, height;
-    Canvas (*paint)(int w, int h);
+    int width, height; // default texels
+    Canvas (*paint)(int w, int h, int detail);
     std::vector<int> ramps; // the ramps its texels are drawn from
 };
 
@@ -590,6 +672,19 @@ const TextureRecipe& Recipe(LevelTextureSlot slot) {
     return recipes[slot];
 }
 
+// The texture painted detail times finer, as the palette entries of its
+// ramps nearest to the painting, top row first.
+std::vector<uint8_t> PaintEntries(const TextureRecipe& recipe, int detail,
+                                  const std::vector<uint8_t>& palette) {
+    std::vector<uint8_t> rgb = CanvasToRgb(recipe.paint(recipe.width, recipe.height, detail));
+    std::vector<uint8_t> entries(rgb.size() / 3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i] =
+            NearestEntry(palette, recipe.ramps, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    }
+    return entries;
+}
+
 // The four mip levels of one texture, level 0 first, as palette indices.
 // Each level after the first averages 2 x 2 texels of the one before in RGB
 // and takes the nearest colour of the whole palette: a blend of two ramps
@@ -597,13 +692,7 @@ const TextureRecipe& Recipe(LevelTextureSlot slot) {
 std::vector<std::vector<uint8_t>> MakeMipLevels(const TextureRecipe& recipe,
                                                 const std::vector<uint8_t>& palette) {
     std::vector<std::vector<uint8_t>> levels;
-    Canvas canvas = recipe.paint(recipe.width, recipe.height);
-    std::vector<uint8_t> rgb = CanvasToRgb(canvas);
-    std::vector<uint8_t> level(canvas.pixels.size());
-    for (size_t i = 0; i < level.size(); ++i) {
-        level[i] = NearestEntry(palette, recipe.ramps, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-    }
-    levels.push_back(std::move(level));
+    levels.push_back(PaintEntries(recipe, 1, palette));
     std::vector<int> allRamps(RampCount);
     for (int ramp = 0; ramp < RampCount; ++ramp) {
         allRamps[ramp] = ramp;
@@ -641,6 +730,26 @@ void PutLittle32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 const char* LevelTextureName(LevelTextureSlot slot) {
     return Recipe(slot).name;
+}
+
+int LevelTextureWidth(LevelTextureSlot slot) {
+    return Recipe(slot).width;
+}
+
+int LevelTextureHeight(LevelTextureSlot slot) {
+    return Recipe(slot).height;
+}
+
+std::vector<uint8_t> PaintLevelTextureRgb(LevelTextureSlot slot, int detail,
+                                          const std::vector<uint8_t>& palette) {
+    assert(detail == 1 || detail == 2 || detail == 4);
+    assert(palette.size() == 768);
+    std::vector<uint8_t> entries = PaintEntries(Recipe(slot), detail, palette);
+    std::vector<uint8_t> rgb(3 * entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::memcpy(&rgb[3 * i], &palette[3 * entries[i]], 3);
+    }
+    return rgb;
 }
 
 LevelArt MakeLevelArt() {

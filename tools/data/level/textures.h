@@ -6,6 +6,9 @@
 // in a 16-bit picture; only the lamp ramps reach pure white. Each texture is
 // painted in floating point, tiles seamlessly, and is mapped to the nearest
 // colours of its own few ramps. The result is the same bytes on every run.
+// A texture may also be painted detail (2 or 4) times finer on each side:
+// the same art at the same places, its noise and edges drawn at the finer
+// pixels; at detail 1 it is the level's own texture.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +45,15 @@ LevelArt MakeLevelArt();
 
 // The texture's name as stored in its header ("wall1", "floor1", ...).
 const char* LevelTextureName(LevelTextureSlot slot);
+
+// The base size in texels of slot's texture (the first mip level's).
+int LevelTextureWidth(LevelTextureSlot slot);
+int LevelTextureHeight(LevelTextureSlot slot);
+
+// The texture of slot painted detail (1, 2 or 4) times finer on each side:
+// (width * detail) x (height * detail) texels as R, G, B bytes, top row first,
+// each texel the colour of the palette entry of its ramps nearest to the
+// painting, as the level's own texels are. At detail 1 these are the colours
+// of the level's own first mip level, byte for byte.
+std::vector<uint8_t> PaintLevelTextureRgb(LevelTextureSlot slot, int detail,
+                                          const std::vector<uint8_t>& palette);
