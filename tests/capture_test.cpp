@@ -1975,7 +1975,7 @@ InterruptedRun InterruptTool(const std::string& program, const std::vector<std::
             kill(-pid, SIGKILL);
         }
     });
-    const CommandEnd end = WaitForChild(&child);
+    const CommandEnd end = WaitForChild(&child, 120);
     ended = true;
     watchdog.join();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
