@@ -15,6 +15,7 @@
 #include "tools/bench/large_level.h"
 #include "image/palette.h"
 #include "support/bsp_builder.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/flash_count.h"
@@ -41,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -2009,6 +2011,83 @@ bool ProcessRuns(int pid) {
 }
 
 } // namespace
+
+// Stand-ins for ffmpeg, in process: every wait for one has a deadline (one
+// that takes every picture and never ends is stopped with its group, in
+// either step), a signal that comes as the sound is added still ends the
+// run with nothing named, and none inherits a file the capture holds open
+// (the soundtrack).
+TEST_F(Capture, EveryWaitForFfmpegEndsAndItInheritsOnlyItsStreams) {
+    CatchInterruptions();
+    const std::string pids = dir + "/ffmpeg-pids";
+    const std::string fds = dir + "/ffmpeg-fds";
+    // The output is the last argument; the sound step names "apad".
+    const std::string writeOutput = "for last; do :; done; printf v > \"$last\"";
+    struct Case {
+        const char* what;
+        std::string pictures; // the first step, after it has read every picture
+        std::string sound;    // the second
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"never ends after the pictures", "sleep 1000", writeOutput, 1,
+         "the video encoder (ffmpeg) wrote nothing for 1 s while finishing the video after its "
+         "last picture; it was stopped"},
+        {"never ends adding the sound", writeOutput, "sleep 1000", 1,
+         "adding the soundtrack (ffmpeg) wrote nothing for 1 s; it was stopped"},
+        // Stopped, the capture keeps the signal pending until this step has
+        // ended with success; then it goes on (a process of its own session
+        // outlives the group).
+        {"a signal as the sound step ends", writeOutput,
+         writeOutput + "; kill -STOP $PPID; kill -TERM $PPID; setsid sh -c 'sleep 0.3; kill "
+                       "-CONT '$PPID </dev/null >/dev/null 2>&1 &",
+         128 + SIGTERM, "interrupted by SIGTERM"},
+        {"descriptors", "ls -l /proc/$$/fd > " + fds + "; " + writeOutput, writeOutput, 0, ""},
+    };
+    const std::string path = std::getenv("PATH");
+    options.to = 1.0;
+    options.writeTimeout = 1;
+    for (const Case& c : cases) {
+        const std::string script = "#!/bin/sh\necho $$ >> " + pids + "\ncase \"$*\" in\n*apad*) " +
+                                   c.sound + ";;\n*) cat >/dev/null; " + c.pictures + ";;\nesac\n";
+        WriteFileBytes(dir + "/stand-in/ffmpeg",
+                       std::vector<uint8_t>(script.begin(), script.end()));
+        fs::permissions(dir + "/stand-in/ffmpeg", fs::perms::owner_all);
+        SetTestVariable("PATH", dir + "/stand-in:" + path);
+        options.videoPath = dir + "/video.mp4";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), c.status) << c.what;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        ClearInterrupt();
+        SetTestVariable("PATH", path);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(fs::exists(options.videoPath), c.status == 0) << c.what;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+                << c.what << ": " << entry.path();
+        }
+        fs::remove(options.videoPath);
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+    }
+    // Every stand-in has ended, its sleep with it.
+    std::ifstream started(pids);
+    int pid = 0;
+    while (started >> pid) {
+        EXPECT_FALSE(ProcessRuns(pid)) << "ffmpeg " << pid << " still runs";
+    }
+    // Only the standard streams: the shell's own descriptors (the script it
+    // reads, a standard stream it set aside) are numbered from 10.
+    const std::vector<uint8_t> listing = ReadFileBytes(fds);
+    const std::string text(listing.begin(), listing.end());
+    EXPECT_NE(text.find(" 2 -> "), std::string::npos) << text;
+    EXPECT_EQ(text.find("velt2002"), std::string::npos) << text;
+    for (int fd = 3; fd < 10; ++fd) {
+        EXPECT_EQ(text.find(" " + std::to_string(fd) + " -> "), std::string::npos) << text;
+    }
+}
 
 // SIGTERM, SIGINT and SIGHUP stop a capture at any moment — while it draws
 // and ffmpeg encodes, while ffmpeg adds the sound, while an ffmpeg that

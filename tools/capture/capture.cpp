@@ -58,9 +58,10 @@ struct Capture {
     int64_t readPass = -1; // the pass whose picture was read last (-1: none)
     VideoEncoder video;
     bool videoStarted = false;
-    FrameWriter writer;   // started at the first present when anything is written
-    PictureReader reader; // hands the writer its pictures
-    FlashCount flashes;   // with --flashes: every frame of the span, by the writer's thread
+    bool videoNamed = false; // the whole video has taken its name
+    FrameWriter writer;      // started at the first present when anything is written
+    PictureReader reader;    // hands the writer its pictures
+    FlashCount flashes;      // with --flashes: every frame of the span, by the writer's thread
     bool failed = false;
     std::string error;
     // What made the recording, taken once loading has ended; the data files
@@ -568,7 +569,9 @@ int EndInterruptedCapture(Capture* capture) {
         std::fputc('\n', stderr);
     }
     std::string left = "nothing written";
-    if (!capture->pngDir.empty() && capture->writer.pngFiles > 0) {
+    if (capture->videoNamed) {
+        left = "the video " + capture->videoPath + " was already whole";
+    } else if (!capture->pngDir.empty() && capture->writer.pngFiles > 0) {
         left = std::to_string(capture->writer.pngFiles) + " whole frame" +
                (capture->writer.pngFiles == 1 ? "" : "s") + " written to " + capture->pngDir +
                (capture->videoPath.empty() ? "" : ", no video");
@@ -691,6 +694,8 @@ int RunCapture(const CaptureOptions& options) {
                     return EndInterruptedCapture(&capture);
                 }
                 Fail(&capture, reason);
+            } else {
+                capture.videoNamed = true;
             }
         }
     }
@@ -710,6 +715,10 @@ int RunCapture(const CaptureOptions& options) {
     if (capture.failed) {
         std::fprintf(stderr, "tessaline-capture: %s\n", capture.error.c_str());
         return 1;
+    }
+    if (InterruptSignal() != 0) {
+        // A signal after the last check still ends the run as interrupted.
+        return EndInterruptedCapture(&capture);
     }
     if (options.flashes) {
         std::fputs(FormatFlashTable(ReadFlashSeconds(capture.flashes)).c_str(), stdout);
