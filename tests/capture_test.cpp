@@ -639,19 +639,66 @@ TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
     }
 }
 
-TEST_F(Capture, APictureThatCannotBeWrittenFailsTheCaptureWithItsName) {
-    // A folder where the third frame's file should go: written on the
-    // writer's thread, the failure still ends the capture with status 1.
+// What stands under a frame's name and is no ordinary file is the user's:
+// refused by name before the show plays, left as it is, nothing written.
+TEST_F(Capture, AFrameNameThatIsNoOrdinaryFileIsRefusedBeforeTheShowPlays) {
     options.to = 4.0;
     options.pngDir = dir + "/frames";
-    fs::create_directories(options.pngDir + "/" + FrameName(2));
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunCapture(options), 1);
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("tessaline-capture: can't write " + options.pngDir + "/" + FrameName(2)),
-              std::string::npos)
-        << message;
-    EXPECT_TRUE(fs::exists(options.pngDir + "/" + FrameName(1)));
+    fs::create_directories(options.pngDir);
+    const std::string fifo = options.pngDir + "/" + FrameName(1);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = options.pngDir + "/at-" + AtFrameName(2.0);
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string path;
+        std::vector<double> at;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, {}, "it is a FIFO"},
+        {options.pngDir + "/" + FrameName(2), {}, "it is a folder"},
+        {socketPath, {2.0}, "it is a socket"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(options.pngDir + "/" + FrameName(2));
+        options.at = c.at;
+        if (!c.at.empty()) {
+            // --at names its frames by their time alone: the socket takes
+            // that name here.
+            fs::rename(socketPath, options.pngDir + "/" + AtFrameName(2.0));
+        }
+        const std::string path = c.at.empty() ? c.path : options.pngDir + "/" + AtFrameName(2.0);
+        const std::set<std::string> before = FileNames(options.pngDir);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1) << c.path;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, "tessaline-capture: can't write " + path + ": " + c.reason + "\n");
+        EXPECT_EQ(FileNames(options.pngDir), before);
+        if (c.path == fifo) {
+            fs::remove(fifo);
+        } else if (c.at.empty()) {
+            fs::remove(options.pngDir + "/" + FrameName(2));
+        }
+    }
+    close(listener);
+}
+
+// A name as long as the file system takes: the part files beside it are
+// named short enough to be made.
+TEST_F(Capture, AVideoWithTheLongestNameIsWritten) {
+    options.to = 1.0;
+    options.videoPath = dir + "/" + std::string(240, 'n') + ".mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(ProbeVideoSize(options.videoPath), "h264,640,480,5\n");
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+            << entry.path();
+    }
 }
 
 // The capture replaces or removes only what it made: an output that is no

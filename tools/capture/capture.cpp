@@ -451,6 +451,38 @@ bool CheckTimes(Capture* capture, const CaptureOptions& options) {
     return true;
 }
 
+// Refuses, before the show plays, a frame's name in the PNG folder that
+// holds something other than an ordinary file (a FIFO, a device, a socket,
+// a folder): it is the user's, never replaced. False with a message.
+bool CheckFrameNames(const Capture& capture) {
+    std::error_code error;
+    for (fs::directory_iterator it(PathFromText(capture.pngDir), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = TextFromPath(it->path().filename());
+        bool ours = false;
+        if (!capture.options->at.empty()) {
+            ours = std::any_of(capture.atFrames.begin(), capture.atFrames.end(),
+                               [&name](const AtFrame& at) { return at.name == name; });
+        } else if (name.size() >= 10 && name.size() <= 22 &&
+                   name.compare(name.size() - 4, 4, ".png") == 0 &&
+                   name.find_first_not_of("0123456789") == name.size() - 4) {
+            const int64_t frame = std::stoll(name.substr(0, name.size() - 4));
+            ours = FrameNumberName(frame) == name && frame >= capture.firstFrame &&
+                   frame < capture.endFrame;
+        }
+        if (!ours) {
+            continue;
+        }
+        const std::string path = TextFromPath(it->path());
+        if (const std::string problem = OutputPathProblem(path); !problem.empty()) {
+            std::fprintf(stderr, "tessaline-capture: can't write %s: %s\n", path.c_str(),
+                         problem.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Checks the video's path: a new or ordinary file, not one of the show's,
 // in a folder that takes new files. False with a message.
 bool CheckVideoPath(Capture* capture, const CaptureOptions& options) {
@@ -537,6 +569,9 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
             !CanWriteIn(capture->pngDir)) {
             std::fprintf(stderr, "tessaline-capture: can't write in the folder %s\n",
                          options.pngDir.c_str());
+            return false;
+        }
+        if (!CheckFrameNames(*capture)) {
             return false;
         }
     }
