@@ -334,6 +334,12 @@ TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
         {{10.0, 500.0}, 0.0, -1.0, "no frame at 500.000 s: the show ends at " + end},
         {{}, 172.0, -1.0, "--from 172.000 s lies past the show's end at " + end},
         {{}, 10.0, 172.5, "--to 172.500 s lies past the show's end at " + end},
+        // Two frames whose times are written alike: one would be lost.
+        {{9.9996, 10.0004},
+         0.0,
+         -1.0,
+         "--at asks for frames 10 and 11, both named 10.000.png: give times at least a "
+         "millisecond apart"},
     };
     for (const Case& c : cases) {
         options.at = c.at;

@@ -538,8 +538,18 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
         capture->endFrame = 0;
         for (double seconds : options.at) {
             std::string name = AtFrameName(seconds);
+            const int64_t frame = FrameAtOrAfter(seconds, options.fps);
             bool seen = false;
             for (const AtFrame& at : capture->atFrames) {
+                if (at.name == name && at.frame != frame) {
+                    // Two frames, one file: refused rather than one lost.
+                    std::fprintf(stderr,
+                                 "tessaline-capture: --at asks for frames %lld and %lld, both "
+                                 "named %s: give times at least a millisecond apart\n",
+                                 static_cast<long long>(at.frame), static_cast<long long>(frame),
+                                 name.c_str());
+                    return false;
+                }
                 seen = seen || at.name == name;
             }
             if (!seen) {
