@@ -11,7 +11,8 @@
 // ChildProcess never outlives its program (StopChild kills what it started,
 // the POSIX child's whole process group included). Every wait here gives up
 // when an interruption is caught (interrupt.h), so that no signal waits for
-// a child that stopped answering.
+// a child that stopped answering, and has a time limit of its own. The child
+// inherits its standard streams and nothing else.
 #pragma once
 
 #include "platform/system.h"
@@ -27,6 +28,7 @@ struct ChildProcess {
     int64_t messages = -1;   // this end of its standard output and error; -1: closed
     void* reader = nullptr;  // the system's helper for reading messages, if any
     std::string messageText; // what it printed so far (the last 64 KiB)
+    bool stalled = false;    // WaitForChild stopped it: no progress for its time limit
 };
 
 // How a write to a child ended.
@@ -50,8 +52,11 @@ ChildWrite WriteToChild(ChildProcess* child, const void* bytes, size_t size, int
 
 // Closes the child's input, collects its messages and waits for it to end.
 // An interruption caught meanwhile stops the child (as StopChild) and the
-// end then reads "was stopped by signal 9" or the like.
-CommandEnd WaitForChild(ChildProcess* child);
+// end then reads "was stopped by signal 9" or the like; so does a child that
+// for stallSeconds neither prints anything nor grows watchedFile (a path as
+// text; empty: messages alone count), which also sets the record's stalled.
+CommandEnd WaitForChild(ChildProcess* child, int32_t stallSeconds,
+                        const std::string& watchedFile = std::string());
 
 // Ends the child at once (and every process it started, where the system
 // allows), waits for it and closes everything. Safe on an empty record.

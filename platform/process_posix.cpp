@@ -4,22 +4,30 @@
 // The child is spawned (no shell) as the leader of a process group of its
 // own: a Ctrl+C at the terminal reaches this process alone, which decides
 // what becomes of the child, and StopChild ends the whole group, so a
-// helper program's own children (a script's sleep) go too. This process's
+// helper program's own children (a script's sleep) go too. The group is
+// killed while its leader is still unreaped, so that its number cannot have
+// passed to another process. The child inherits its standard streams and no
+// other descriptor. This process's
 // ends of both pipes are non-blocking, and every wait is a poll of at most
 // PollMilliseconds, between which the interruption flag is read.
 #include "platform/process.h"
 
 #include "platform/interrupt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -77,6 +85,68 @@ bool PollChild(ChildProcess* child, bool wantInput) {
     return pollInput && (ends[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
+// Adds to actions the closing of every descriptor above standard error.
+void CloseOtherDescriptors(posix_spawn_file_actions_t* actions) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+#else
+    // Each descriptor open now, as /proc or /dev/fd lists them; without
+    // either, every number up to the limit.
+    std::vector<int> open;
+    for (const char* folder : {"/proc/self/fd", "/dev/fd"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const int number = std::atoi(entry.path().filename().c_str());
+            if (number > STDERR_FILENO) {
+                open.push_back(number);
+            }
+        }
+        if (!error) {
+            break;
+        }
+        open.clear();
+    }
+    if (open.empty()) {
+        const long limit = std::min<long>(sysconf(_SC_OPEN_MAX), 65536);
+        for (int number = STDERR_FILENO + 1; number < limit; ++number) {
+            open.push_back(number);
+        }
+    }
+    for (int number : open) {
+        posix_spawn_file_actions_addclose(actions, number);
+    }
+#endif
+}
+
+// Whether the child has ended, without reaping it: its process id and
+// group stay its own until waitpid collects it.
+bool ChildEnded(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            return true; // no such child: nothing to wait for
+        }
+    }
+    return info.si_pid == pid;
+}
+
+// Kills the child's whole group while its leader is still unreaped (so the
+// group's number cannot have been given to another), then reaps the leader.
+// The leader's status in *status.
+void KillAndReap(pid_t pid, int* status) {
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// The size of path, or -1.
+int64_t FileSize(const std::string& path) {
+    struct stat information {};
+    return path.empty() || stat(path.c_str(), &information) != 0
+               ? -1
+               : static_cast<int64_t>(information.st_size);
+}
+
 } // namespace
 
 bool StartChildProcess(ChildProcess* child, const std::string& program,
@@ -101,6 +171,10 @@ bool StartChildProcess(ChildProcess* child, const std::string& program,
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, messages[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
+    // The child gets its three standard streams and nothing else: a file
+    // this process holds open without close-on-exec (a library's, say the
+    // mixer's soundtrack) must not reach it.
+    CloseOtherDescriptors(&actions);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Its own process group, with the signals this process set aside (a
@@ -180,30 +254,41 @@ ChildWrite WriteToChild(ChildProcess* child, const void* bytes, size_t size, int
     return ChildWrite::Done;
 }
 
-CommandEnd WaitForChild(ChildProcess* child) {
+CommandEnd WaitForChild(ChildProcess* child, int32_t stallSeconds, const std::string& watchedFile) {
     CloseEnd(&child->input);
+    child->stalled = false;
     if (child->process < 0) {
         return CommandEnd{};
     }
     const pid_t pid = static_cast<pid_t>(child->process);
+    auto lastProgress = std::chrono::steady_clock::now();
+    size_t messageBytes = child->messageText.size();
+    int64_t fileSize = FileSize(watchedFile);
     while (true) {
-        int status = 0;
-        pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) {
+        if (ChildEnded(pid)) {
             ReadMessages(child);
             // Whatever it left running in its group goes with it.
-            kill(-pid, SIGKILL);
+            int status = 0;
+            KillAndReap(pid, &status);
             CloseEnd(&child->messages);
             child->process = -1;
             return CommandEnd{status};
         }
-        if (ended < 0 && errno != EINTR) {
-            StopChild(child);
-            return CommandEnd{};
-        }
         if (InterruptSignal() != 0) {
             StopChild(child);
             return CommandEnd{SIGKILL}; // as waitpid tells a killed child
+        }
+        // Progress is a message or the watched file growing.
+        const int64_t size = FileSize(watchedFile);
+        if (child->messageText.size() != messageBytes || size != fileSize) {
+            messageBytes = child->messageText.size();
+            fileSize = size;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress >=
+                   std::chrono::seconds(stallSeconds)) {
+            StopChild(child);
+            child->stalled = true;
+            return CommandEnd{SIGKILL};
         }
         PollChild(child, false);
     }
@@ -212,11 +297,8 @@ CommandEnd WaitForChild(ChildProcess* child) {
 void StopChild(ChildProcess* child) {
     CloseEnd(&child->input);
     if (child->process >= 0) {
-        const pid_t pid = static_cast<pid_t>(child->process);
-        kill(-pid, SIGKILL);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        KillAndReap(static_cast<pid_t>(child->process), &status);
         child->process = -1;
     }
     ReadMessages(child);

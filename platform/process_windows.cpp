@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -341,6 +342,16 @@ void TerminateChild(ChildProcess* child) {
     WaitForSingleObject(process, StopMilliseconds);
 }
 
+// The size of path (text, see PathFromText), or -1.
+int64_t FileSize(const std::string& path) {
+    if (path.empty()) {
+        return -1;
+    }
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(PathFromText(path), error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
+
 } // namespace
 
 bool StartChildProcess(ChildProcess* child, const std::string& program,
@@ -477,13 +488,17 @@ ChildWrite WriteToChild(ChildProcess* child, const void* bytes, size_t size, int
     return ChildWrite::Done;
 }
 
-CommandEnd WaitForChild(ChildProcess* child) {
+CommandEnd WaitForChild(ChildProcess* child, int32_t stallSeconds, const std::string& watchedFile) {
     CloseInput(child);
+    child->stalled = false;
     if (child->process == -1) {
         ReleaseChild(child);
         return CommandEnd{};
     }
     const HANDLE process = AsHandle(child->process);
+    auto lastProgress = std::chrono::steady_clock::now();
+    size_t messageBytes = child->messageText.size();
+    int64_t fileSize = FileSize(watchedFile);
     while (true) {
         if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
             DWORD code = 0;
@@ -499,6 +514,18 @@ CommandEnd WaitForChild(ChildProcess* child) {
         }
         if (InterruptSignal() != 0) {
             StopChild(child);
+            return CommandEnd{static_cast<int>(StoppedCode)};
+        }
+        // Progress is a message or the watched file growing.
+        const int64_t size = FileSize(watchedFile);
+        if (child->messageText.size() != messageBytes || size != fileSize) {
+            messageBytes = child->messageText.size();
+            fileSize = size;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress >=
+                   std::chrono::seconds(stallSeconds)) {
+            StopChild(child);
+            child->stalled = true;
             return CommandEnd{static_cast<int>(StoppedCode)};
         }
         WaitForEvents(child, false, true, PollMilliseconds);

@@ -29,7 +29,20 @@ bool ReadWholeNumber(const char* text, int32_t low, int32_t high, int32_t* value
 bool ReadSeconds(const char* text, double* value) {
     char* end = nullptr;
     errno = 0;
-    if ((*text < '0' || *text > '9') && *text != '.') {
+    // Decimal only: digits with at most one point, and a digit somewhere
+    // (strtod alone would take "0x1p7" as 128 and "1e2" as 100).
+    bool digit = false;
+    bool point = false;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (*at >= '0' && *at <= '9') {
+            digit = true;
+        } else if (*at == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) {
         return false;
     }
     const double number = std::strtod(text, &end);

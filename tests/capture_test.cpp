@@ -15,6 +15,7 @@
 #include "tools/bench/large_level.h"
 #include "image/palette.h"
 #include "support/bsp_builder.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/flash_count.h"
@@ -41,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -332,6 +334,12 @@ TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
         {{10.0, 500.0}, 0.0, -1.0, "no frame at 500.000 s: the show ends at " + end},
         {{}, 172.0, -1.0, "--from 172.000 s lies past the show's end at " + end},
         {{}, 10.0, 172.5, "--to 172.500 s lies past the show's end at " + end},
+        // Two frames whose times are written alike: one would be lost.
+        {{9.9996, 10.0004},
+         0.0,
+         -1.0,
+         "--at asks for frames 10 and 11, both named 10.000.png: give times at least a "
+         "millisecond apart"},
     };
     for (const Case& c : cases) {
         options.at = c.at;
@@ -637,19 +645,66 @@ TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
     }
 }
 
-TEST_F(Capture, APictureThatCannotBeWrittenFailsTheCaptureWithItsName) {
-    // A folder where the third frame's file should go: written on the
-    // writer's thread, the failure still ends the capture with status 1.
+// What stands under a frame's name and is no ordinary file is the user's:
+// refused by name before the show plays, left as it is, nothing written.
+TEST_F(Capture, AFrameNameThatIsNoOrdinaryFileIsRefusedBeforeTheShowPlays) {
     options.to = 4.0;
     options.pngDir = dir + "/frames";
-    fs::create_directories(options.pngDir + "/" + FrameName(2));
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunCapture(options), 1);
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("tessaline-capture: can't write " + options.pngDir + "/" + FrameName(2)),
-              std::string::npos)
-        << message;
-    EXPECT_TRUE(fs::exists(options.pngDir + "/" + FrameName(1)));
+    fs::create_directories(options.pngDir);
+    const std::string fifo = options.pngDir + "/" + FrameName(1);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = options.pngDir + "/at-" + AtFrameName(2.0);
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string path;
+        std::vector<double> at;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, {}, "it is a FIFO"},
+        {options.pngDir + "/" + FrameName(2), {}, "it is a folder"},
+        {socketPath, {2.0}, "it is a socket"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(options.pngDir + "/" + FrameName(2));
+        options.at = c.at;
+        if (!c.at.empty()) {
+            // --at names its frames by their time alone: the socket takes
+            // that name here.
+            fs::rename(socketPath, options.pngDir + "/" + AtFrameName(2.0));
+        }
+        const std::string path = c.at.empty() ? c.path : options.pngDir + "/" + AtFrameName(2.0);
+        const std::set<std::string> before = FileNames(options.pngDir);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1) << c.path;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, "tessaline-capture: can't write " + path + ": " + c.reason + "\n");
+        EXPECT_EQ(FileNames(options.pngDir), before);
+        if (c.path == fifo) {
+            fs::remove(fifo);
+        } else if (c.at.empty()) {
+            fs::remove(options.pngDir + "/" + FrameName(2));
+        }
+    }
+    close(listener);
+}
+
+// A name as long as the file system takes: the part files beside it are
+// named short enough to be made.
+TEST_F(Capture, AVideoWithTheLongestNameIsWritten) {
+    options.to = 1.0;
+    options.videoPath = dir + "/" + std::string(240, 'n') + ".mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(ProbeVideoSize(options.videoPath), "h264,640,480,5\n");
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+            << entry.path();
+    }
 }
 
 // The capture replaces or removes only what it made: an output that is no
@@ -1975,7 +2030,7 @@ InterruptedRun InterruptTool(const std::string& program, const std::vector<std::
             kill(-pid, SIGKILL);
         }
     });
-    const CommandEnd end = WaitForChild(&child);
+    const CommandEnd end = WaitForChild(&child, 120);
     ended = true;
     watchdog.join();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
@@ -2009,6 +2064,83 @@ bool ProcessRuns(int pid) {
 }
 
 } // namespace
+
+// Stand-ins for ffmpeg, in process: every wait for one has a deadline (one
+// that takes every picture and never ends is stopped with its group, in
+// either step), a signal that comes as the sound is added still ends the
+// run with nothing named, and none inherits a file the capture holds open
+// (the soundtrack).
+TEST_F(Capture, EveryWaitForFfmpegEndsAndItInheritsOnlyItsStreams) {
+    CatchInterruptions();
+    const std::string pids = dir + "/ffmpeg-pids";
+    const std::string fds = dir + "/ffmpeg-fds";
+    // The output is the last argument; the sound step names "apad".
+    const std::string writeOutput = "for last; do :; done; printf v > \"$last\"";
+    struct Case {
+        const char* what;
+        std::string pictures; // the first step, after it has read every picture
+        std::string sound;    // the second
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"never ends after the pictures", "sleep 1000", writeOutput, 1,
+         "the video encoder (ffmpeg) wrote nothing for 1 s while finishing the video after its "
+         "last picture; it was stopped"},
+        {"never ends adding the sound", writeOutput, "sleep 1000", 1,
+         "adding the soundtrack (ffmpeg) wrote nothing for 1 s; it was stopped"},
+        // Stopped, the capture keeps the signal pending until this step has
+        // ended with success; then it goes on (a process of its own session
+        // outlives the group).
+        {"a signal as the sound step ends", writeOutput,
+         writeOutput + "; kill -STOP $PPID; kill -TERM $PPID; setsid sh -c 'sleep 0.3; kill "
+                       "-CONT '$PPID </dev/null >/dev/null 2>&1 &",
+         128 + SIGTERM, "interrupted by SIGTERM"},
+        {"descriptors", "ls -l /proc/$$/fd > " + fds + "; " + writeOutput, writeOutput, 0, ""},
+    };
+    const std::string path = std::getenv("PATH");
+    options.to = 1.0;
+    options.writeTimeout = 1;
+    for (const Case& c : cases) {
+        const std::string script = "#!/bin/sh\necho $$ >> " + pids + "\ncase \"$*\" in\n*apad*) " +
+                                   c.sound + ";;\n*) cat >/dev/null; " + c.pictures + ";;\nesac\n";
+        WriteFileBytes(dir + "/stand-in/ffmpeg",
+                       std::vector<uint8_t>(script.begin(), script.end()));
+        fs::permissions(dir + "/stand-in/ffmpeg", fs::perms::owner_all);
+        SetTestVariable("PATH", dir + "/stand-in:" + path);
+        options.videoPath = dir + "/video.mp4";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), c.status) << c.what;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        ClearInterrupt();
+        SetTestVariable("PATH", path);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(fs::exists(options.videoPath), c.status == 0) << c.what;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+                << c.what << ": " << entry.path();
+        }
+        fs::remove(options.videoPath);
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+    }
+    // Every stand-in has ended, its sleep with it.
+    std::ifstream started(pids);
+    int pid = 0;
+    while (started >> pid) {
+        EXPECT_FALSE(ProcessRuns(pid)) << "ffmpeg " << pid << " still runs";
+    }
+    // Only the standard streams: the shell's own descriptors (the script it
+    // reads, a standard stream it set aside) are numbered from 10.
+    const std::vector<uint8_t> listing = ReadFileBytes(fds);
+    const std::string text(listing.begin(), listing.end());
+    EXPECT_NE(text.find(" 2 -> "), std::string::npos) << text;
+    EXPECT_EQ(text.find("velt2002"), std::string::npos) << text;
+    for (int fd = 3; fd < 10; ++fd) {
+        EXPECT_EQ(text.find(" " + std::to_string(fd) + " -> "), std::string::npos) << text;
+    }
+}
 
 // SIGTERM, SIGINT and SIGHUP stop a capture at any moment — while it draws
 // and ffmpeg encodes, while ffmpeg adds the sound, while an ffmpeg that

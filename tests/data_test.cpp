@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -574,20 +576,84 @@ TEST(DataGenerator, WriteDataFileMakesFoldersAndReportsWhatItCannotWrite) {
     EXPECT_TRUE(fs::exists(dir + "/a/empty.bin"));
     EXPECT_EQ(fs::file_size(dir + "/a/empty.bin"), 0u);
 
-    // A folder where the file should go, and a file where a folder should go.
+    // A folder where the file should go, and a file where a folder should
+    // go; a link to a user's file, a dangling link and a FIFO where the file
+    // should go: each refused at once and left as it was.
     fs::create_directories(dir + "/taken.bin");
+    WriteFileBytes(dir + "/users-file", {4, 5, 6});
+    fs::create_symlink(dir + "/users-file", dir + "/linked.bin");
+    fs::create_symlink(dir + "/nowhere", dir + "/dangling.bin");
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0644), 0);
     struct Failure {
         const char* name;
         std::string message;
     };
     const Failure failures[] = {
-        {"taken.bin", "Cannot write " + dir + "/taken.bin"},
+        {"taken.bin", "Cannot write " + dir + "/taken.bin: it is a folder"},
         {"a/b/c.bin/d.bin", "Cannot make folder " + dir + "/a/b/c.bin"},
+        {"linked.bin", "Cannot write " + dir + "/linked.bin: it is a symbolic link"},
+        {"dangling.bin", "Cannot write " + dir + "/dangling.bin: it is a symbolic link"},
+        {"fifo.bin", "Cannot write " + dir + "/fifo.bin: it is not an ordinary file"},
     };
     for (const Failure& failure : failures) {
         std::string reported = FailedWriteMessage(dir, failure.name);
         EXPECT_EQ(reported.rfind(failure.message, 0), 0u) << failure.name << ": " << reported;
     }
+    EXPECT_EQ(ReadFileBytes(dir + "/users-file"), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_TRUE(fs::is_symlink(dir + "/linked.bin"));
+    EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+    EXPECT_TRUE(fs::is_fifo(dir + "/fifo.bin"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+    }
+    fs::remove_all(dir);
+}
+
+// The generator run as a user would: a full disk ends it with the reason and
+// leaves every file it names whole or absent, no part file; the soundtrack's
+// or the icon's name linked to a user's file leaves that file as it was.
+TEST(DataGenerator, AFullDiskOrALinkLeavesNothingCutAndNoUsersFileTouched) {
+    ASSERT_TRUE(fs::exists(BuiltDataDir() + "/music/velt2002.mp3")) << "build the tree first";
+    const std::string dir = MakeScratchDir("data-hostile");
+    WriteFileBytes(dir + "/users-file", {4, 5, 6});
+    fs::create_directories(dir + "/linked/music");
+    fs::create_symlink(dir + "/users-file", dir + "/linked/music/velt2002.mp3");
+    fs::create_symlink(dir + "/users-file", dir + "/icon.png");
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        // Files may grow to 64 KiB; the signal a larger write raises is
+        // ignored, as a full disk raises none.
+        {"full disk", "trap '' XFSZ; ulimit -f 128; " + Generator() + " " + dir + "/full",
+         "tessaline-data: error: Cannot write " + dir + "/full/"},
+        {"soundtrack linked", Generator() + " " + dir + "/linked",
+         "tessaline-data: error: Cannot write " + dir +
+             "/linked/music/velt2002.mp3: it is a symbolic link"},
+        {"icon linked", Generator() + " --icon " + dir + "/icon.png",
+         "tessaline-data: error: Cannot write " + dir + "/icon.png: it is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult run = RunCommand(c.command, 120);
+        EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+    }
+    EXPECT_EQ(ReadFileBytes(dir + "/users-file"), (std::vector<uint8_t>{4, 5, 6}));
+    size_t whole = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+        const std::string full = dir + "/full/";
+        if (entry.is_regular_file() && entry.path().string().rfind(full, 0) == 0) {
+            const std::string name = entry.path().string().substr(full.size());
+            EXPECT_EQ(ReadFileBytes(entry.path().string()),
+                      ReadFileBytes(BuiltDataDir() + "/" + name))
+                << name << " is cut";
+            ++whole;
+        }
+    }
+    EXPECT_GT(whole, 0u);
     fs::remove_all(dir);
 }
 

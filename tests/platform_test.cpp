@@ -27,6 +27,7 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -148,7 +149,7 @@ CommandEnd RunChild(ChildProcess* child, const Command& command) {
         ADD_FAILURE() << command.program << ": " << error;
         return CommandEnd{};
     }
-    return WaitForChild(child);
+    return WaitForChild(child, 30);
 }
 
 // Collects the child's messages until they hold text, for at most Prompt.
@@ -220,7 +221,7 @@ TEST(Process, InputCarriesEveryByteToAFileInAnyFolder) {
     ASSERT_EQ(WriteToChild(&child.process, bytes.data(), 1000, 30), ChildWrite::Done);
     ASSERT_EQ(WriteToChild(&child.process, bytes.data() + 1000, bytes.size() - 1000, 30),
               ChildWrite::Done);
-    const CommandEnd end = WaitForChild(&child.process);
+    const CommandEnd end = WaitForChild(&child.process, 30);
     EXPECT_TRUE(CommandSucceeded(end)) << DescribeCommandEnd(end);
     EXPECT_TRUE(ReadTextNamedFile(out) == bytes);
     EXPECT_EQ(child.process.messageText, "");
@@ -254,7 +255,7 @@ TEST(Process, AChildThatQuitsEarlyIsToldAndItsStatusKept) {
     Child child;
     ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, SayCommand(5, {"bad options"})));
     EXPECT_EQ(WriteToChild(&child.process, bytes.data(), bytes.size(), 30), ChildWrite::Quit);
-    const CommandEnd end = WaitForChild(&child.process);
+    const CommandEnd end = WaitForChild(&child.process, 30);
     EXPECT_EQ(DescribeCommandEnd(end), "exited with status 5");
     EXPECT_EQ(LastChildMessage(child.process), "bad options");
     // Everything is closed: another write is told at once.
@@ -332,7 +333,7 @@ TEST(Process, AnInterruptionEndsEveryWaitPromptly) {
                       ChildWrite::Interrupted);
         }
         // With the interruption caught, the wait stops the child.
-        const CommandEnd end = WaitForChild(&child.process);
+        const CommandEnd end = WaitForChild(&child.process, 30);
         EXPECT_LT(Clock::now() - start, Prompt);
         interrupter.join();
         EXPECT_EQ(DescribeCommandEnd(end), stopped);
@@ -424,6 +425,56 @@ TEST(Process, StopChildEndsTheChildsWholeGroup) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(LiveProcessesInGroup(group), 0);
+}
+// A child that reads all its input and then never ends is stopped, its
+// whole group with it, once it has printed nothing for the time limit; one
+// that keeps talking is waited for. It inherits no descriptor but its
+// standard streams, whatever this process holds open.
+TEST(Process, AWaitHasADeadlineAndTheChildInheritsOnlyItsStreams) {
+    const std::string dir = MakeScratchDir("process-wait");
+    // Open without close-on-exec, as a library may leave a file.
+    const std::string held = dir + "/held-open";
+    WriteFileBytes(held, {1});
+    const int leak = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(leak, 0);
+    struct Case {
+        const char* what;
+        std::string script;
+        bool stalled;
+    };
+    const Case cases[] = {
+        {"silent", "echo started; cat >/dev/null; sleep 100", true},
+        {"talking", "cat >/dev/null; for i in 1 2 3 4 5 6; do echo $i; sleep 0.5; done", false},
+        {"descriptors", "ls -l /proc/$$/fd", false},
+    };
+    for (const Case& c : cases) {
+        Child child;
+        ASSERT_NO_FATAL_FAILURE(StartChild(&child.process, ShellCommand(c.script)));
+        const pid_t group = static_cast<pid_t>(child.process.process);
+        const auto start = Clock::now();
+        const CommandEnd end = WaitForChild(&child.process, 2);
+        EXPECT_LT(Clock::now() - start, Prompt) << c.what;
+        EXPECT_EQ(child.process.stalled, c.stalled) << c.what;
+        EXPECT_EQ(DescribeCommandEnd(end), c.stalled ? "was stopped by signal 9" : "exited with status 0")
+            << c.what;
+        EXPECT_EQ(child.process.process, -1);
+        while (LiveProcessesInGroup(group) > 0 && Clock::now() - start < Prompt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(LiveProcessesInGroup(group), 0) << c.what;
+        if (std::string(c.what) == "descriptors") {
+            const std::string& text = child.process.messageText;
+            EXPECT_EQ(text.find(held), std::string::npos) << text;
+            for (const std::string& line : ChildMessageLines(child.process)) {
+                if (line.find(" -> ") != std::string::npos) {
+                    const std::string number = line.substr(0, line.find(" -> "));
+                    const std::string fd = number.substr(number.rfind(' ') + 1);
+                    EXPECT_TRUE(fd == "0" || fd == "1" || fd == "2") << line;
+                }
+            }
+        }
+    }
+    close(leak);
 }
 #endif
 

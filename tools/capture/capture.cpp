@@ -58,9 +58,10 @@ struct Capture {
     int64_t readPass = -1; // the pass whose picture was read last (-1: none)
     VideoEncoder video;
     bool videoStarted = false;
-    FrameWriter writer;   // started at the first present when anything is written
-    PictureReader reader; // hands the writer its pictures
-    FlashCount flashes;   // with --flashes: every frame of the span, by the writer's thread
+    bool videoNamed = false; // the whole video has taken its name
+    FrameWriter writer;      // started at the first present when anything is written
+    PictureReader reader;    // hands the writer its pictures
+    FlashCount flashes;      // with --flashes: every frame of the span, by the writer's thread
     bool failed = false;
     std::string error;
     // What made the recording, taken once loading has ended; the data files
@@ -450,6 +451,38 @@ bool CheckTimes(Capture* capture, const CaptureOptions& options) {
     return true;
 }
 
+// Refuses, before the show plays, a frame's name in the PNG folder that
+// holds something other than an ordinary file (a FIFO, a device, a socket,
+// a folder): it is the user's, never replaced. False with a message.
+bool CheckFrameNames(const Capture& capture) {
+    std::error_code error;
+    for (fs::directory_iterator it(PathFromText(capture.pngDir), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = TextFromPath(it->path().filename());
+        bool ours = false;
+        if (!capture.options->at.empty()) {
+            ours = std::any_of(capture.atFrames.begin(), capture.atFrames.end(),
+                               [&name](const AtFrame& at) { return at.name == name; });
+        } else if (name.size() >= 10 && name.size() <= 22 &&
+                   name.compare(name.size() - 4, 4, ".png") == 0 &&
+                   name.find_first_not_of("0123456789") == name.size() - 4) {
+            const int64_t frame = std::stoll(name.substr(0, name.size() - 4));
+            ours = FrameNumberName(frame) == name && frame >= capture.firstFrame &&
+                   frame < capture.endFrame;
+        }
+        if (!ours) {
+            continue;
+        }
+        const std::string path = TextFromPath(it->path());
+        if (const std::string problem = OutputPathProblem(path); !problem.empty()) {
+            std::fprintf(stderr, "tessaline-capture: can't write %s: %s\n", path.c_str(),
+                         problem.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Checks the video's path: a new or ordinary file, not one of the show's,
 // in a folder that takes new files. False with a message.
 bool CheckVideoPath(Capture* capture, const CaptureOptions& options) {
@@ -505,8 +538,18 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
         capture->endFrame = 0;
         for (double seconds : options.at) {
             std::string name = AtFrameName(seconds);
+            const int64_t frame = FrameAtOrAfter(seconds, options.fps);
             bool seen = false;
             for (const AtFrame& at : capture->atFrames) {
+                if (at.name == name && at.frame != frame) {
+                    // Two frames, one file: refused rather than one lost.
+                    std::fprintf(stderr,
+                                 "tessaline-capture: --at asks for frames %lld and %lld, both "
+                                 "named %s: give times at least a millisecond apart\n",
+                                 static_cast<long long>(at.frame), static_cast<long long>(frame),
+                                 name.c_str());
+                    return false;
+                }
                 seen = seen || at.name == name;
             }
             if (!seen) {
@@ -536,6 +579,9 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
             !CanWriteIn(capture->pngDir)) {
             std::fprintf(stderr, "tessaline-capture: can't write in the folder %s\n",
                          options.pngDir.c_str());
+            return false;
+        }
+        if (!CheckFrameNames(*capture)) {
             return false;
         }
     }
@@ -568,7 +614,9 @@ int EndInterruptedCapture(Capture* capture) {
         std::fputc('\n', stderr);
     }
     std::string left = "nothing written";
-    if (!capture->pngDir.empty() && capture->writer.pngFiles > 0) {
+    if (capture->videoNamed) {
+        left = "the video " + capture->videoPath + " was already whole";
+    } else if (!capture->pngDir.empty() && capture->writer.pngFiles > 0) {
         left = std::to_string(capture->writer.pngFiles) + " whole frame" +
                (capture->writer.pngFiles == 1 ? "" : "s") + " written to " + capture->pngDir +
                (capture->videoPath.empty() ? "" : ", no video");
@@ -691,6 +739,8 @@ int RunCapture(const CaptureOptions& options) {
                     return EndInterruptedCapture(&capture);
                 }
                 Fail(&capture, reason);
+            } else {
+                capture.videoNamed = true;
             }
         }
     }
@@ -710,6 +760,10 @@ int RunCapture(const CaptureOptions& options) {
     if (capture.failed) {
         std::fprintf(stderr, "tessaline-capture: %s\n", capture.error.c_str());
         return 1;
+    }
+    if (InterruptSignal() != 0) {
+        // A signal after the last check still ends the run as interrupted.
+        return EndInterruptedCapture(&capture);
     }
     if (options.flashes) {
         std::fputs(FormatFlashTable(ReadFlashSeconds(capture.flashes)).c_str(), stdout);

@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,23 +33,45 @@ bool WorkerStalled(const FrameWriter& writer) {
     return writer.working && Clock::now() - writer.progressAt > StallLimit(writer);
 }
 
-// Writes a PNG under a part name and gives it its own when whole. Empty, or
-// the reason it failed.
+// Writes a PNG under a part name, through the descriptor that made the
+// part, and gives it its own name when whole and on disk. Empty, or the
+// reason it failed.
 std::string WritePngFrame(const std::string& path, const std::string& showTime,
                           const FrameWriter& writer) {
-    const std::string part = MakePartFile(path, "");
+    int descriptor = -1;
+    const std::string part = MakePartFile(path, "", &descriptor);
     if (part.empty()) {
         return "can't write " + path + ": " + std::strerror(errno);
+    }
+#ifdef _WIN32
+    std::FILE* file = _fdopen(descriptor, "wb");
+#else
+    std::FILE* file = fdopen(descriptor, "wb");
+#endif
+    if (file == nullptr) {
+        const int error = errno;
+#ifdef _WIN32
+        _close(descriptor);
+#else
+        close(descriptor);
+#endif
+        RemoveMadeFile(part);
+        return "can't write " + path + ": " + std::strerror(error);
     }
     std::vector<PngText> notes = writer.pngNotes;
     if (!showTime.empty()) {
         notes.push_back({"Show time", showTime});
     }
-    if (!WritePngRgb(part, writer.frame.data(), writer.layout.frameWidth, writer.layout.frameHeight,
-                     notes)) {
-        const int error = errno;
+    errno = 0;
+    bool written = WritePngStream(file, writer.frame.data(), writer.layout.frameWidth,
+                                  writer.layout.frameHeight, notes);
+    int error = errno;
+    written = written && SyncFile(descriptor);
+    error = error != 0 ? error : errno;
+    if (std::fclose(file) != 0 || !written) {
+        error = error != 0 ? error : errno;
         RemoveMadeFile(part);
-        return "can't write " + path + ": " + std::strerror(error);
+        return "can't write " + path + ": " + std::strerror(error != 0 ? error : EIO);
     }
     std::string reason;
     if (!ReplaceWithPart(part, path, &reason)) {

@@ -18,22 +18,69 @@
 
 namespace fs = std::filesystem;
 
-bool CreateNewFile(const std::string& path) {
+// Creates path as a new file open for writing; -1 when anything is there.
+static int OpenNewFile(const std::string& path) {
 #ifdef _WIN32
-    const int file = _wopen(PathFromText(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                            _S_IREAD | _S_IWRITE);
-    if (file < 0) {
-        return false;
-    }
+    return _wopen(PathFromText(path).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                  _S_IREAD | _S_IWRITE);
+#else
+    return open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+}
+
+static void CloseFile(int file) {
+#ifdef _WIN32
     _close(file);
 #else
-    const int file = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    close(file);
+#endif
+}
+
+bool CreateNewFile(const std::string& path) {
+    const int file = OpenNewFile(path);
     if (file < 0) {
         return false;
     }
-    close(file);
-#endif
+    CloseFile(file);
     return true;
+}
+
+bool SyncFile(int file) {
+#ifdef _WIN32
+    return _commit(file) == 0; // FlushFileBuffers
+#else
+    return fsync(file) == 0;
+#endif
+}
+
+// Syncs the file at path (one this run made); false when it cannot.
+static bool SyncPath(const std::string& path) {
+#ifdef _WIN32
+    const int file = _wopen(PathFromText(path).c_str(), _O_RDWR | _O_BINARY);
+#else
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (file < 0) {
+        return false;
+    }
+    const bool synced = SyncFile(file);
+    CloseFile(file);
+    return synced;
+}
+
+// Makes a rename in folder lasting, where the system can (a folder cannot be
+// opened for that on Windows, whose renames its file system journals).
+static void SyncFolder(const fs::path& folder) {
+#ifndef _WIN32
+    const int file =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file >= 0) {
+        fsync(file);
+        close(file);
+    }
+#else
+    static_cast<void>(folder);
+#endif
 }
 
 static int ProcessNumber() {
@@ -44,8 +91,24 @@ static int ProcessNumber() {
 #endif
 }
 
-std::string MakePartFile(const std::string& finalPath, const std::string& suffix) {
-    const std::string stem = finalPath + "." + std::to_string(ProcessNumber());
+// The longest file name the file systems in use take, in bytes.
+constexpr size_t LongestName = 255;
+
+std::string MakePartFile(const std::string& finalPath, const std::string& suffix, int* descriptor) {
+    const fs::path final = PathFromText(finalPath);
+    std::string name = TextFromPath(final.filename());
+    const std::string tail = "." + std::to_string(ProcessNumber()) + "-99.part" + suffix;
+    // A long name is shortened to leave room for the tail, never cutting a
+    // UTF-8 letter in two.
+    if (name.size() + tail.size() > LongestName) {
+        size_t keep = LongestName > tail.size() ? LongestName - tail.size() : 0;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+            --keep;
+        }
+        name.resize(keep);
+    }
+    const std::string stem = TextFromPath(final.parent_path() / PathFromText(name)) + "." +
+                             std::to_string(ProcessNumber());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string part = stem;
         if (attempt > 0) {
@@ -54,11 +117,17 @@ std::string MakePartFile(const std::string& finalPath, const std::string& suffix
         }
         part += ".part";
         part += suffix;
-        if (CreateNewFile(part)) {
+        const int file = OpenNewFile(part);
+        if (file >= 0) {
+            if (descriptor != nullptr) {
+                *descriptor = file;
+            } else {
+                CloseFile(file);
+            }
             return part;
         }
         std::error_code error;
-        if (!fs::exists(PathFromText(part), error)) {
+        if (!fs::exists(fs::symlink_status(PathFromText(part), error))) {
             return std::string(); // not taken, so not makeable at all
         }
     }
@@ -66,12 +135,24 @@ std::string MakePartFile(const std::string& finalPath, const std::string& suffix
 }
 
 bool ReplaceWithPart(const std::string& part, const std::string& finalPath, std::string* error) {
+    // Only an ordinary file, or nothing, gives way: a FIFO, a device or a
+    // folder put there since the run began is left as it is.
+    if (std::string problem = OutputPathProblem(finalPath); !problem.empty()) {
+        *error = problem;
+        return false;
+    }
+    // The part's bytes reach the disk before its name does.
+    if (!SyncPath(part)) {
+        *error = "can't sync " + part;
+        return false;
+    }
     std::error_code code;
     fs::rename(PathFromText(part), PathFromText(finalPath), code);
     if (code) {
         *error = code.message();
         return false;
     }
+    SyncFolder(PathFromText(finalPath).parent_path());
     return true;
 }
 

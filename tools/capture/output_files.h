@@ -17,11 +17,19 @@ bool CreateNewFile(const std::string& path);
 
 // Creates a new empty file beside finalPath, named after it and this
 // process (finalPath + ".<pid>.part" + suffix, with a number added when that
-// is taken), and returns its name; empty when none can be made.
-std::string MakePartFile(const std::string& finalPath, const std::string& suffix);
+// is taken; a name too long for that is shortened first), and returns its
+// name; empty when none can be made. With descriptor, the file stays open
+// for writing there (the caller closes it), so that it is written as made.
+std::string MakePartFile(const std::string& finalPath, const std::string& suffix,
+                         int* descriptor = nullptr);
 
-// Moves part over finalPath (replacing a file there). False with the
-// system's reason in error.
+// Makes what was written to the open file lasting (fsync; on Windows
+// FlushFileBuffers). False when the system cannot.
+bool SyncFile(int file);
+
+// Moves part over finalPath (replacing an ordinary file there, refusing
+// anything else) once its bytes are on disk, and syncs the folder after,
+// where the system can. False with the reason in error.
 bool ReplaceWithPart(const std::string& part, const std::string& finalPath, std::string* error);
 
 // Removes path, which this run made; nothing when it is empty or gone.

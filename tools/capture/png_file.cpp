@@ -14,17 +14,21 @@ bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int hei
     if (file == nullptr) {
         return false;
     }
+    const bool written = WritePngStream(file, rgb, width, height, notes);
+    return std::fclose(file) == 0 && written;
+}
+
+bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height,
+                    const std::vector<PngText>& notes) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
         return false;
     }
     // libpng reports its errors by jumping back here.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -56,5 +60,5 @@ bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int hei
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return std::fflush(file) == 0 && std::ferror(file) == 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,8 @@ struct PngText {
 // written.
 bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height,
                  const std::vector<PngText>& notes = {});
+
+// The same into file, open for writing (flushed, left open). False when a
+// write failed.
+bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height,
+                    const std::vector<PngText>& notes = {});

@@ -240,9 +240,18 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firs
     if (stalled) {
         StopChild(&video->encoder);
     }
-    CommandEnd end = stalled ? CommandEnd{} : WaitForChild(&video->encoder);
+    // Once its input is closed ffmpeg finishes the video: it may take as
+    // long as it keeps writing, and no longer than the write timeout
+    // without a byte written or a message.
+    CommandEnd end = stalled
+                         ? CommandEnd{}
+                         : WaitForChild(&video->encoder, video->writeTimeout, video->picturesPath);
     bool good = false;
-    if (video->broken || !CommandSucceeded(end)) {
+    if (video->encoder.stalled) {
+        *error = "the video encoder (ffmpeg) wrote nothing for " +
+                 std::to_string(video->writeTimeout) +
+                 " s while finishing the video after its last picture; it was stopped";
+    } else if (video->broken || !CommandSucceeded(end)) {
         *error = "the video encoder (ffmpeg) " +
                  (video->broken && (CommandSucceeded(end) || stalled) ? video->reason
                                                                       : DescribeCommandEnd(end)) +
@@ -312,7 +321,11 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firs
             *error = "can't make a file beside " + video->path;
         } else if (!StartChildProcess(&video->encoder, EncoderPath, arguments, &reason)) {
             *error = "can't start ffmpeg (" + EncoderPath + "): " + reason;
-        } else if (end = WaitForChild(&video->encoder); !CommandSucceeded(end)) {
+        } else if (end = WaitForChild(&video->encoder, video->writeTimeout, video->soundPath);
+                   video->encoder.stalled) {
+            *error = "adding the soundtrack (ffmpeg) wrote nothing for " +
+                     std::to_string(video->writeTimeout) + " s; it was stopped";
+        } else if (!CommandSucceeded(end)) {
             *error = "adding the soundtrack (ffmpeg) " + DescribeCommandEnd(end) + ": " +
                      EncoderReason(video->encoder);
         } else if (std::string failure = WriteFailure(video->encoder, video->soundPath);
@@ -321,6 +334,9 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firs
         } else if (!HasBytes(video->soundPath)) {
             *error = "adding the soundtrack (ffmpeg) reported success but wrote no video" +
                      WithReason(video->encoder);
+        } else if (InterruptSignal() != 0) {
+            // A signal that came as ffmpeg ended: the video is not named.
+            *error = "adding the soundtrack (ffmpeg) was interrupted";
         } else if (!ReplaceWithPart(video->soundPath, video->path, &reason)) {
             *error = "can't give the video its name " + video->path + ": " + reason;
         } else {

@@ -52,7 +52,7 @@ struct VideoEncoder {
     int32_t crf = DefaultVideoCrf; // H.264 only
     int32_t width = 0;
     int32_t height = 0;
-    int32_t writeTimeout = DefaultWriteTimeout; // seconds without a picture taken
+    int32_t writeTimeout = DefaultWriteTimeout; // seconds without a picture taken or a byte written
     int64_t frames = 0;                         // pictures written so far
     bool broken = false;                        // ffmpeg stopped taking pictures; reason says why
     std::string reason;
@@ -95,7 +95,9 @@ bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb);
 // of the show's frame firstFrame to the one of frame firstFrame + frames
 // (FrameSample; padded with silence past the music's end), and notes, then
 // gives the video its name. False with ffmpeg's reason in error when either
-// run fails or leaves no video; the part files are removed either way.
+// run fails, leaves no video or writes nothing for writeTimeout seconds (it
+// is then stopped), or when an interruption has come before the video is
+// named; the part files are removed either way.
 bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firstFrame,
                  const VideoNotes& notes, std::string* error);
 

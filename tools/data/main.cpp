@@ -8,21 +8,66 @@
 // it waits for Enter before its console window closes.
 #include "platform/system.h"
 #include "shell/fatal.h"
+#include "tools/capture/png_file.h"
 #include "tools/data/art/art.h"
+#include "tools/data/art/canvas.h"
+#include "tools/data/art/parts.h"
 #include "tools/data/data_options.h"
 #include "tools/data/level/level.h"
 #include "tools/data/music/music.h"
+#include "tools/data/output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <string>
+#include <unistd.h>
+#include <vector>
+
+// The icon's part file while it is written, removed if the run fails.
+static std::string IconPart;
 
 // A command-line tool reports on standard error only, never in a box.
 static void ReportFailure(const char* message) {
+    if (!IconPart.empty()) {
+        unlink(IconPart.c_str());
+    }
     std::fprintf(stderr, "tessaline-data: error: %s\n", message);
     std::exit(1);
+}
+
+// The icon (a PNG still of the opening titles' logo) to path, written as the
+// data files are: through a new part file, synced, renamed over path only
+// when whole and only when path holds nothing or an ordinary file.
+static void WriteIcon(const std::string& path) {
+    const int size = 256;
+    const std::vector<uint8_t> rgb = CanvasToRgb(PaintIcon(size));
+    int descriptor = -1;
+    IconPart = MakeDataPart(path, &descriptor);
+    if (IconPart.empty()) {
+        FatalError("Cannot write %s: %s", path.c_str(), std::strerror(errno));
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        close(descriptor);
+        FatalError("Cannot write %s: %s", path.c_str(), std::strerror(errno));
+    }
+    errno = 0;
+    bool written = WritePngStream(file, rgb.data(), size, size) && fsync(descriptor) == 0;
+    const int error = errno;
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        FatalError("Cannot write %s: %s", path.c_str(), std::strerror(error != 0 ? error : EIO));
+    }
+    const std::string problem = PlaceDataPart(IconPart, path);
+    IconPart.clear();
+    if (!problem.empty()) {
+        FatalError("Cannot write %s: %s", path.c_str(), problem.c_str());
+    }
+    std::printf("tessaline-data: %s (icon)\n", path.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -43,7 +88,7 @@ int main(int argc, char** argv) {
         return table.usageStatus;
     }
     if (!options.iconPath.empty()) {
-        WriteIconFile(options.iconPath);
+        WriteIcon(options.iconPath);
         return 0;
     }
     const std::string dir = parsed.operands[0];
