@@ -1656,3 +1656,227 @@ TEST(LevelVis, EverySegmentThroughOpenSpaceIsInTheSets) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The level's textures painted 2 and 4 times finer on each side: the level's
+// own pictures at detail 1, the same art in the same places at the finer
+// details with detail of their own below the default texel, still tiling.
+
+namespace {
+
+// A texture painted detail times finer as R, G, B bytes, painted once a run.
+const std::vector<uint8_t>& FinerTexture(int slot, int detail) {
+    static std::map<std::pair<int, int>, std::vector<uint8_t>> painted;
+    std::vector<uint8_t>& rgb = painted[{slot, detail}];
+    if (rgb.empty()) {
+        rgb = PaintLevelTextureRgb(static_cast<LevelTextureSlot>(slot), detail,
+                                   TheLevelArt().palette);
+    }
+    return rgb;
+}
+
+// A w x h picture (wrapping round) of R, G, B values in 0...255.
+struct DetailPicture {
+    int w, h;
+    std::vector<double> rgb;
+
+    double At(int x, int y, int c) const {
+        x = (x % w + w) % w;
+        y = (y % h + h) % h;
+        return rgb[3 * (size_t(y) * w + x) + c];
+    }
+};
+
+DetailPicture PictureOf(const std::vector<uint8_t>& bytes, int w, int h) {
+    return {w, h, std::vector<double>(bytes.begin(), bytes.end())};
+}
+
+// The picture of each detail x detail block's mean colour.
+DetailPicture BlockMeans(const DetailPicture& fine, int detail) {
+    DetailPicture means{fine.w / detail, fine.h / detail, {}};
+    for (int y = 0; y < means.h; ++y) {
+        for (int x = 0; x < means.w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int j = 0; j < detail * detail; ++j) {
+                    sum += fine.At(detail * x + j % detail, detail * y + j / detail, c);
+                }
+                means.rgb.push_back(sum / (detail * detail));
+            }
+        }
+    }
+    return means;
+}
+
+// The largest over the channels of the mean absolute difference between a
+// and b moved shift texels to the left.
+double MeanChannelDifference(const DetailPicture& a, const DetailPicture& b, int shift) {
+    double worst = 0;
+    for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int y = 0; y < a.h; ++y) {
+            for (int x = 0; x < a.w; ++x) {
+                sum += std::abs(a.At(x, y, c) - b.At(x + shift, y, c));
+            }
+        }
+        worst = std::max(worst, sum / (a.w * a.h));
+    }
+    return worst;
+}
+
+// High-frequency energy: the mean absolute difference per channel between
+// neighbouring pixels (across and down) inside the same detail x detail
+// block; 0 for a picture upscaled by repeating its texels.
+double StepsInsideBlocks(const DetailPicture& fine, int detail) {
+    double sum = 0;
+    size_t count = 0;
+    for (int y = 0; y < fine.h; ++y) {
+        for (int x = 0; x < fine.w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                if ((x + 1) % detail != 0) {
+                    sum += std::abs(fine.At(x, y, c) - fine.At(x + 1, y, c));
+                    ++count;
+                }
+                if ((y + 1) % detail != 0) {
+                    sum += std::abs(fine.At(x, y, c) - fine.At(x, y + 1, c));
+                    ++count;
+                }
+            }
+        }
+    }
+    return sum / static_cast<double>(count);
+}
+
+// The picture upscaled detail times by bilinear interpolation between texel
+// centres, wrapping round.
+DetailPicture Bilinear(const DetailPicture& picture, int detail) {
+    DetailPicture fine{picture.w * detail, picture.h * detail, {}};
+    for (int y = 0; y < fine.h; ++y) {
+        double v = (y + 0.5) / detail - 0.5, fy = std::floor(v), ky = v - fy;
+        for (int x = 0; x < fine.w; ++x) {
+            double u = (x + 0.5) / detail - 0.5, fx = std::floor(u), kx = u - fx;
+            int x0 = int(fx), y0 = int(fy);
+            for (int c = 0; c < 3; ++c) {
+                double top = picture.At(x0, y0, c) * (1 - kx) + picture.At(x0 + 1, y0, c) * kx;
+                double bottom =
+                    picture.At(x0, y0 + 1, c) * (1 - kx) + picture.At(x0 + 1, y0 + 1, c) * kx;
+                fine.rgb.push_back(std::round(top * (1 - ky) + bottom * ky));
+            }
+        }
+    }
+    return fine;
+}
+
+// Mean step (summed over the channels) between column x and x + 1, wrapping.
+double ColumnStep(const DetailPicture& p, int x) {
+    double sum = 0;
+    for (int y = 0; y < p.h; ++y) {
+        for (int c = 0; c < 3; ++c) {
+            sum += std::abs(p.At(x, y, c) - p.At(x + 1, y, c));
+        }
+    }
+    return sum / p.h;
+}
+
+// The picture turned a quarter round: its rows become columns.
+DetailPicture Transposed(const DetailPicture& p) {
+    DetailPicture t{p.h, p.w, {}};
+    for (int y = 0; y < t.h; ++y) {
+        for (int x = 0; x < t.w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                t.rgb.push_back(p.At(y, x, c));
+            }
+        }
+    }
+    return t;
+}
+
+// Per slot: the most the block means of the finer picture may differ from
+// the default picture (the largest over the channels of the mean absolute
+// difference) at details 2 and 4, and how many times the high-frequency
+// energy of the default picture upscaled bilinearly the finer one must hold
+// at both. Measured: block means 3.4...7.4 at detail 2 and 4.1...8.6 at
+// detail 4, against 7.7...13.5 and 8.4...14.0 for the same block means moved
+// by one texel (a misplaced finer picture); energy 1.4...3.7 times the
+// bilinear upscale's. The lamp is a smooth glow in a plain frame, its finer
+// picture sharper edges and bands rather than new grain: 0.8 times the
+// bilinear upscale's, whose energy is smeared edges (an upscale that repeats
+// texels has none).
+struct FinerCase {
+    LevelTextureSlot slot;
+    double meanLimit[2]; // detail 2, detail 4
+    double energyOverBilinear;
+};
+
+const FinerCase FinerCases[] = {
+    {LevelTexWall, {7.0, 9.0}, 1.6},    // measured 5.7, 7.9; 1.8
+    {LevelTexFloor, {6.0, 7.5}, 1.4},   // 5.0, 6.4; 1.6
+    {LevelTexCeiling, {5.5, 7.0}, 1.5}, // 4.3, 5.8; 1.7
+    {LevelTexTrim, {6.0, 8.0}, 1.4},    // 5.0, 6.9; 1.6
+    {LevelTexMetal, {6.0, 8.0}, 1.3},   // 4.9, 6.7; 1.4
+    {LevelTexLamp, {4.5, 5.0}, 0.7},    // 3.4, 4.1; 0.8
+    {LevelTexStone, {8.5, 10.0}, 2.0},  // 7.4, 8.6; 2.5
+};
+
+// At detail 1 the level's own first mip level comes back byte for byte. At
+// details 2 and 4 the picture has the finer size; its blocks average to the
+// default picture, closer than the limit, which the default picture moved by
+// one texel either way along either axis exceeds; and it holds more detail
+// inside its blocks than the default picture upscaled.
+TEST(LevelArtDetail, FinerPicturesKeepTheArtInPlace) {
+    const LevelArt& art = TheLevelArt();
+    for (const FinerCase& test : FinerCases) {
+        int slot = test.slot;
+        SCOPED_TRACE(LevelTextureName(test.slot));
+        int w = LevelTextureWidth(test.slot), h = LevelTextureHeight(test.slot);
+        ASSERT_EQ(uint32_t(w), art.width[slot]);
+        ASSERT_EQ(uint32_t(h), art.height[slot]);
+        std::vector<uint8_t> own;
+        for (const Rgb3& c : MipColors(art, slot, 0)) {
+            own.insert(own.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+        }
+        ASSERT_TRUE(FinerTexture(slot, 1) == own) << "detail 1 is not the level's own texture";
+        DetailPicture coarse = PictureOf(own, w, h), coarseTurned = Transposed(coarse);
+        for (int level = 0; level < 2; ++level) {
+            int detail = 2 << level;
+            SCOPED_TRACE(detail);
+            const std::vector<uint8_t>& bytes = FinerTexture(slot, detail);
+            ASSERT_EQ(bytes.size(), size_t(3) * w * detail * h * detail);
+            DetailPicture fine = PictureOf(bytes, w * detail, h * detail);
+            DetailPicture means = BlockMeans(fine, detail), meansTurned = Transposed(means);
+            EXPECT_LT(MeanChannelDifference(means, coarse, 0), test.meanLimit[level]);
+            for (int shift : {-1, 1}) {
+                EXPECT_GT(MeanChannelDifference(means, coarse, shift), test.meanLimit[level])
+                    << "a picture moved by " << shift << " across would pass";
+                EXPECT_GT(MeanChannelDifference(meansTurned, coarseTurned, shift),
+                          test.meanLimit[level])
+                    << "a picture moved by " << shift << " down would pass";
+            }
+            double bilinear = StepsInsideBlocks(Bilinear(coarse, detail), detail);
+            EXPECT_GT(StepsInsideBlocks(fine, detail), test.energyOverBilinear * bilinear);
+        }
+    }
+}
+
+// Painted 4 times finer every texture still repeats without seams: the step
+// from the last column to the first (the last row to the first) is no bigger
+// than the largest step between neighbouring columns (rows) inside.
+TEST(LevelArtDetail, FinerPicturesRepeatWithoutSeams) {
+    const int detail = 4;
+    for (int slot = 0; slot < LevelTextureSlotCount; ++slot) {
+        SCOPED_TRACE(LevelTextureName(static_cast<LevelTextureSlot>(slot)));
+        int w = LevelTextureWidth(static_cast<LevelTextureSlot>(slot)) * detail;
+        int h = LevelTextureHeight(static_cast<LevelTextureSlot>(slot)) * detail;
+        DetailPicture fine = PictureOf(FinerTexture(slot, detail), w, h);
+        DetailPicture turned = Transposed(fine);
+        for (const DetailPicture* p : {&fine, &turned}) {
+            double inner = 0;
+            for (int x = 0; x + 1 < p->w; ++x) {
+                inner = std::max(inner, ColumnStep(*p, x));
+            }
+            EXPECT_LE(ColumnStep(*p, p->w - 1), inner + 1.0) << (p == &fine ? "columns" : "rows");
+        }
+    }
+}
+
+} // namespace
