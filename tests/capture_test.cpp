@@ -1455,6 +1455,87 @@ std::string CaptureAt(const std::string& tool, const std::string& extra, const s
 
 } // namespace
 
+// The file --at names the frame at the time written as text ("10.5").
+std::string FrameNameAt(const char* time) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%.3f.png", std::stod(time));
+    return name;
+}
+
+// A data folder made with --detail 2 plays at the default height much as
+// the default one does: texture filtering shows each finer picture at the
+// size the default one shows, the level's finer textures cover their
+// surfaces as its own do, and a folder with some pictures finer and others
+// not plays too. Limits a little above the differences measured (README.md).
+TEST(DetailedData, AtTheDefaultHeightLooksLikeTheDefaultData) {
+    SKIP_WITHOUT_SHELL();
+    if (BuiltShowData().empty()) {
+        GTEST_SKIP() << "no show data in the build yet";
+    }
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "compared in the normal build; the sanitizer build reads finer pictures in "
+                    "the level's and the image readers' tests";
+#endif
+    const std::string detailed = MakeScratchDir("detail-data");
+    const CommandResult made = RunCommand(std::string(TESSALINE_BINARY_DIR) +
+                                              "/tessaline-data --detail 2 " + detailed,
+                                          300);
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Tolerance {
+        const char* time;
+        const char* scene;
+        double mean;
+        double share;
+    };
+    const Tolerance tolerances[] = {
+        {"5", "titles, the logo", 1.6, 0.003},  {"10.5", "titles, the letters", 0.2, 0.0005},
+        {"30", "object scene", 2.3, 0.0002},    {"55", "swirl", 0.8, 0.0003},
+        {"85", "flythrough", 2.0, 0.0002},      {"116", "four feedback cubes", 0.5, 0.0002},
+    };
+    const std::string times = "5,10.5,30,55,85,116";
+    auto capture = [&](const std::string& data, const std::string& tag) {
+        const std::string dir = MakeScratchDir(tag);
+        const CommandResult result = RunCommand(
+            "SDL_AUDIODRIVER=dummy " + std::string(TESSALINE_BINARY_DIR) +
+            "/tessaline-capture --quiet --fps 5 --data " + data + " --at " + times + " --png " + dir);
+        EXPECT_EQ(result.status, 0) << result.output;
+        return dir;
+    };
+    const std::string plain = capture(BuiltShowData(), "detail-480-default");
+    const std::string fine = capture(detailed, "detail-480-fine");
+    for (const Tolerance& t : tolerances) {
+        const std::string name = FrameNameAt(t.time);
+        const FrameDistance d = MeasureDistance(ReadPng(plain + "/" + name), ReadPng(fine + "/" + name));
+        std::printf("%s s (%s): mean %.3f, far %.4f %%\n", t.time, t.scene, d.mean, d.share * 100);
+        EXPECT_LE(d.mean, t.mean) << t.time << " s, " << t.scene;
+        EXPECT_LE(d.share, t.share) << t.time << " s, " << t.scene;
+    }
+
+    // The default folder with only the sky's and the level's pictures finer.
+    const std::string mixed = MakeScratchDir("detail-mixed");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(BuiltShowData())) {
+        const fs::path target = mixed / fs::relative(entry.path(), BuiltShowData());
+        if (entry.is_directory()) {
+            fs::create_directories(target);
+        } else {
+            fs::create_symlink(entry.path(), target);
+        }
+    }
+    for (const char* face : {"ft", "bk", "lf", "rt", "up", "dn"}) {
+        const std::string name = std::string("/skybox/space1") + face + ".tga";
+        fs::remove(mixed + name);
+        fs::create_symlink(detailed + name, mixed + name);
+    }
+    fs::create_directory_symlink(detailed + "/bsp/qorldm1", mixed + "/bsp/qorldm1");
+    const std::string mixedFrames = capture(mixed, "detail-480-mixed");
+    for (const char* time : {"55", "85"}) {
+        const std::string name = FrameNameAt(time);
+        const FrameDistance d =
+            MeasureDistance(ReadPng(plain + "/" + name), ReadPng(mixedFrames + "/" + name));
+        EXPECT_LE(d.mean, 2.0) << time << " s";
+    }
+}
+
 #ifdef TESSALINE_GLES_CAPTURE
 namespace {
 

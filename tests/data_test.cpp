@@ -21,6 +21,7 @@
 #include "image/tga_write.h"
 #include "shell/fatal.h"
 #include "support/files.h"
+#include "tools/data/art/art.h"
 #include "tools/data/level/level.h"
 #include "tools/data/level/textures.h"
 #include "tools/data/level/faces.h"
@@ -344,6 +345,129 @@ TEST(DataArt, SkyboxFacesMeetWithoutSeams) {
     EXPECT_LT(matched, 0.5 * mirrored);
     EXPECT_LT(matched / (pairs * 3), 4.0);
     FreeSkybox(skybox);
+}
+
+// One channel of a picture at (x, y), clamped to its edges.
+double Channel(const Image* image, int x, int y, int c) {
+    x = std::clamp(x, 0, image->width - 1);
+    y = std::clamp(y, 0, image->height - 1);
+    return image->pixels[(static_cast<size_t>(y) * image->width + x) * ImageBytesPerPixel(image) +
+                         c];
+}
+
+// Mean absolute difference between the default picture, moved by (dx, dy)
+// pixels, and the finer one averaged over its k x k blocks.
+double BlockMeanDifference(const Image* coarse, const Image* fine, int k, int dx, int dy) {
+    double sum = 0;
+    for (int y = 0; y < coarse->height; ++y) {
+        for (int x = 0; x < coarse->width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                double mean = 0;
+                for (int j = 0; j < k; ++j) {
+                    for (int i = 0; i < k; ++i) {
+                        mean += Channel(fine, x * k + i, y * k + j, c);
+                    }
+                }
+                sum += std::abs(mean / (k * k) - Channel(coarse, x + dx, y + dy, c));
+            }
+        }
+    }
+    return sum / (static_cast<double>(coarse->width) * coarse->height * 3);
+}
+
+// Mean absolute step between neighbouring pixels of a row that lie in one
+// k-pixel block: the detail a picture carries below the default's pixels.
+// fine: the finer picture; otherwise the default one enlarged k times
+// bilinearly, as a magnified texture shows it.
+double DetailWithinBlocks(const Image* picture, int k, bool enlarge) {
+    auto at = [&](int x, int y, int c) {
+        if (!enlarge) {
+            return Channel(picture, x, y, c);
+        }
+        double cx = (x + 0.5) / k - 0.5, cy = (y + 0.5) / k - 0.5;
+        int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
+        double fx = cx - x0, fy = cy - y0;
+        return (1 - fy) * ((1 - fx) * Channel(picture, x0, y0, c) +
+                           fx * Channel(picture, x0 + 1, y0, c)) +
+               fy * ((1 - fx) * Channel(picture, x0, y0 + 1, c) +
+                     fx * Channel(picture, x0 + 1, y0 + 1, c));
+    };
+    const int width = enlarge ? picture->width * k : picture->width;
+    const int height = enlarge ? picture->height * k : picture->height;
+    double sum = 0;
+    int64_t count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 1; x < width; ++x) {
+            if (x % k == 0) {
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(at(x, y, c) - at(x - 1, y, c));
+                ++count;
+            }
+        }
+    }
+    return sum / static_cast<double>(count);
+}
+
+// Every picture of a detailed folder: twice the default's sides, its art in
+// the same place (averaged down it matches the default picture better than
+// the default moved by one pixel does), and the pictures drawn from noise
+// carry finer detail than the default picture magnified.
+TEST(DataArt, FinerPicturesKeepTheirArtInPlace) {
+    const int k = 2;
+    const std::string dir = MakeScratchDir("data-detail");
+    WriteArtFiles(dir, k);
+    struct Picture {
+        const char* name;
+        double limit;      // block means against the default, per channel
+        double finerThan;  // detail within blocks, times the magnified default's; 0: not held
+    };
+    const Picture pictures[] = {
+        {"textures/001H.tga", 0.8, 0},        {"textures/001y.tga", 0.8, 0},
+        {"textures/001z.tga", 0.9, 0},        {"textures/001v.tga", 1.0, 0},
+        {"textures/001u.tga", 0.9, 0},        {"textures/001p.tga", 1.3, 0},
+        {"textures/001s.tga", 1.0, 0},        {"textures/001t.tga", 0.8, 0},
+        {"textures/001D.tga", 0.6, 0},        {"textures/001o.tga", 0.8, 0},
+        {"textures/001a.tga", 0.8, 0},        {"textures/zembrit.tga", 2.4, 1.05},
+        {"textures/morvasktop.tga", 1.1, 0},  {"textures/morvaskbottom.tga", 0.8, 0},
+        {"textures/punkt.tga", 1.1, 0},       {"textures/mess.pcx", 1.8, 1.6},
+        {"textures/spheresky.jpg", 1.4, 1.2}, {"textures/mosaico.tga", 4.8, 0},
+        {"skybox/space1ft.tga", 0.3, 1.05},   {"skybox/space1bk.tga", 0.3, 1.05},
+        {"skybox/space1lf.tga", 0.35, 1.05},  {"skybox/space1rt.tga", 0.35, 1.05},
+        {"skybox/space1up.tga", 0.35, 1.05},  {"skybox/space1dn.tga", 0.35, 1.05},
+        {"textures/luz.pcx", 0.2, 0},         {"textures/cubitos.tga", 0.2, 0},
+    };
+    auto load = [](const std::string& path) {
+        if (path.ends_with(".pcx")) {
+            return GetImage(LoadPcx(path.c_str()));
+        }
+        if (path.ends_with(".jpg")) {
+            return GetImage(LoadJpeg(path.c_str()));
+        }
+        return GetImage(LoadTga(path.c_str()));
+    };
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const Image* coarse = load(DataPath(picture.name));
+        const Image* fine = load(dir + "/" + picture.name);
+        ASSERT_EQ(fine->width, coarse->width * k);
+        ASSERT_EQ(fine->height, coarse->height * k);
+        const double difference = BlockMeanDifference(coarse, fine, k, 0, 0);
+        EXPECT_LT(difference, picture.limit);
+        double mostMoved = 0;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const double moved = BlockMeanDifference(coarse, fine, k, dx, dy);
+            EXPECT_GT(moved, difference * 1.1) << "moved by " << dx << ", " << dy;
+            mostMoved = std::max(mostMoved, moved);
+        }
+        EXPECT_GT(mostMoved, difference * 1.5);
+        if (picture.finerThan > 0) {
+            EXPECT_GT(DetailWithinBlocks(fine, k, false),
+                      DetailWithinBlocks(coarse, k, true) * picture.finerThan);
+        }
+        ClearTextureTable();
+    }
 }
 
 TEST(DataArt, CatMeshIsClosedSmoothAndSized) {
