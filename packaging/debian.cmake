@@ -45,6 +45,11 @@ show is drawn in real time at 640 x 480 and scaled sharply to the window.
 The package also holds tools to record the show to video or pictures, to
 measure its frame times, to inspect its data files and to write its data.
 .
+The data it installs (7.8 MB) has pictures made for 480 lines. For screens
+of 1080 lines and more, tessaline-data --detail 4 DIR writes a copy whose
+pictures are drawn four times finer (41 MB, not in the package), which the
+show plays from DIR.
+.
 Photosensitivity warning: the show cuts between dark and bright pictures
 and has white fades and bursts of light, most of them in its last half
 minute. Measured by the accessibility guidelines' general flash threshold
