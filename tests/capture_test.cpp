@@ -805,6 +805,59 @@ TEST(FrameWriter, AWriterLeftUnfinishedStopsItsThread) {
     }
 }
 
+namespace {
+
+std::atomic<bool> WriteHeld{false};
+
+// Holds the writer in its write for longer than any test waits.
+void HoldTheWrite() {
+    WriteHeld = true;
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
+} // namespace
+
+// A worker held in one write past the write timeout can be neither joined
+// nor left to outlive its record: the process ends there with a message,
+// status 1 (128 + n once signal n came), and the part file it held removed.
+TEST(FrameWriterDeathTest, AWriteThatNeverReturnsEndsTheProcessWithNothingHalfMade) {
+    PictureLayout layout;
+    layout.pixels = PixelLayout::Rgba8;
+    layout.drawnWidth = layout.frameWidth = 64;
+    layout.drawnHeight = layout.frameHeight = 48;
+    const std::vector<uint8_t> picture(DrawnPictureBytes(layout), 200);
+    struct Case {
+        const char* what;
+        int signal; // raised while the write is held; 0: none
+        int status;
+    };
+    const Case cases[] = {{"finished", 0, 1}, {"interrupted", SIGTERM, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        const std::string dir = MakeScratchDir(std::string("stalled-writer-") + c.what);
+        EXPECT_EXIT(
+            {
+                if (c.signal != 0) {
+                    CatchInterruptions();
+                }
+                SetFrameWriteHook(HoldTheWrite);
+                FrameWriter writer;
+                StartFrameWriter(&writer, layout, nullptr, 1);
+                QueueFrame(&writer, picture.data(), dir + "/" + FrameName(0), "", false);
+                while (!WriteHeld) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                if (c.signal != 0) {
+                    std::raise(c.signal);
+                }
+                std::string reason;
+                FinishFrameWriter(&writer, &reason);
+            },
+            ::testing::ExitedWithCode(c.status), "writing frames made no progress for 1 s")
+            << c.what;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.what;
+    }
+}
+
 TEST_F(Capture, TheShowsOwnFailureEndsTheCaptureWithItsMessage) {
     SetSceneTableFiller([] {
         FillTestRows();
