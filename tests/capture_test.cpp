@@ -21,6 +21,7 @@
 #include "tools/capture/flash_count.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_layout.h"
+#include "tools/capture/picture_reader.h"
 #include "tools/capture/recording_notes.h"
 #include "shell/picture_size.h"
 #include "support/test_display.h"
@@ -316,6 +317,44 @@ TEST_F(Capture, AtWritesOneFileATimeFromTheRightScene) {
     EXPECT_EQ(CornerColour(dir + "/at/22.800.png"), RowColour(0));
     // Two frames after the scene change: the object scene's row.
     EXPECT_EQ(CornerColour(dir + "/at/23.400.png"), RowColour(1));
+}
+
+namespace {
+
+// Row 2's drawing, which SIGTERM interrupts.
+void InterruptRowTwo(float dt) {
+    std::raise(SIGTERM);
+    DrawRow<2>(dt);
+}
+
+} // namespace
+
+// An --at frame is written whole under its name when it is drawn, whether
+// reads go straight to memory or wait in the driver's buffers: an
+// interruption later in the show leaves it there and counts it.
+TEST_F(Capture, AnAtFrameIsWrittenWhenDrawnAndOutlivesALaterInterruption) {
+    CatchInterruptions();
+    SetSceneTableFiller([] {
+        FillTestRows();
+        SceneTable[2].frame = InterruptRowTwo;
+    });
+    options.at = {0.2, 60.0};
+    for (const bool direct : {false, true}) {
+        options.pngDir = dir + (direct ? "/direct" : "/buffered");
+        ReadPicturesDirectly(direct);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 128 + SIGTERM) << direct;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        ClearInterrupt();
+        ReadPicturesDirectly(false);
+        EXPECT_NE(message.find(": 1 whole frame written to " + options.pngDir), std::string::npos)
+            << message;
+        EXPECT_EQ(FileNames(options.pngDir), std::set<std::string>{"0.200.png"});
+        EXPECT_EQ(CornerColour(options.pngDir + "/0.200.png"), RowColour(0));
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+    }
 }
 
 TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {

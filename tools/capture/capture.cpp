@@ -314,7 +314,11 @@ void EmitFrame(Capture* capture) {
     if (!options.at.empty()) {
         for (const AtFrame& at : capture->atFrames) {
             if (at.frame == frame) {
+                // Written whole under its name before the show goes on, so
+                // that a later interruption or failure leaves it there.
                 WriteFrame(capture, frame, at.name, false);
+                FlushPictureReader(&capture->reader);
+                WaitForFrameWriter(&capture->writer);
             }
         }
     } else if (frame >= capture->firstFrame && frame < capture->endFrame && capture->readPictures) {

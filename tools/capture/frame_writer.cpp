@@ -244,6 +244,21 @@ void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& 
     writer->changed.notify_all();
 }
 
+void WaitForFrameWriter(FrameWriter* writer) {
+    std::unique_lock<std::mutex> guard(writer->lock);
+    while ((writer->working || !writer->waiting.empty()) && !writer->failed && !writer->dropping &&
+           InterruptSignal() == 0) {
+        if (WorkerStalled(*writer)) {
+            writer->failed = true;
+            writer->reason = "writing frames made no progress for " +
+                             std::to_string(writer->writeTimeout) + " s";
+            writer->dropping = true;
+            return;
+        }
+        writer->changed.wait_for(guard, PollInterval);
+    }
+}
+
 bool FrameWriterStopped(FrameWriter* writer) {
     std::lock_guard<std::mutex> guard(writer->lock);
     return writer->failed || writer->videoBroken;

@@ -87,6 +87,11 @@ void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEnc
 void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& pngPath,
                 const std::string& showTime, bool toVideo);
 
+// Waits until every picture queued so far is written (or dropped): returns
+// at once after a failure or an interruption, and fails the writer when
+// the worker makes no progress for the write timeout.
+void WaitForFrameWriter(FrameWriter* writer);
+
 // True once a write has failed or the video encoder stopped taking pictures;
 // the drawing thread polls it to stop early.
 bool FrameWriterStopped(FrameWriter* writer);
