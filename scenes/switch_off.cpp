@@ -6,8 +6,6 @@
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 
-#include <cassert>
-
 namespace {
 
 // Pixels a second the rectangle closes by, down to a line, then along it.

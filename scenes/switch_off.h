@@ -5,8 +5,6 @@
 // (seconds); they start at 0 and only grow.
 #pragma once
 
-#include <cstdint>
-
 extern float SwitchOffInsetV;
 extern float SwitchOffInsetH;
 extern float SwitchOffHold;
