@@ -144,9 +144,8 @@ static void FadeToWhite(float alpha) {
     DrawScreenOverlay();
 }
 
-int64_t LevelScenePasses(double frameTime) {
-    return PassesBelow(LevelSwitchOffStart, frameTime) +
-           SwitchOffFrames(static_cast<float>(frameTime));
+double LevelSceneSeconds() {
+    return LevelSwitchOffStart + SwitchOffSeconds();
 }
 
 void LevelSceneFrame(float dt) {

@@ -24,10 +24,9 @@ constexpr float LevelCubesStart = 36.0f;
 // Seconds of the scene's clock at which the picture starts switching off.
 constexpr float LevelSwitchOffStart = 52.0f;
 
-// Passes the scene draws at a constant frame time of frameTime seconds
-// before it sets QuitRequested, the last one included: the passes whose
-// clock stays below LevelSwitchOffStart, then the switch-off's frames.
-int64_t LevelScenePasses(double frameTime);
+// The scene's length in seconds of its clock, as the frame time shrinks to
+// nothing: until the switch-off starts, then the switch-off.
+double LevelSceneSeconds();
 
 void LevelSceneLoad();
 void LevelSceneStart();

@@ -6,7 +6,15 @@
 #include "shell/demo.h"
 #include "shell/picture_size.h"
 
-#include <cassert>
+namespace {
+
+// Pixels a second the rectangle closes by, down to a line, then along it.
+constexpr float LineSpeed = 800.0f;
+constexpr float DotSpeed = 400.0f;
+// Seconds the dot holds before the show ends.
+constexpr float DotHold = 0.5f;
+
+} // namespace
 
 float SwitchOffInsetV;
 float SwitchOffInsetH;
@@ -23,33 +31,23 @@ bool StepSwitchOff(float dt) {
     const auto h = static_cast<float>(ScreenHeight);
     // 800 pixels a second down to a 2-pixel line, then 400 a second to a
     // 2 x 2 dot, then half a second of the dot.
-    SwitchOffInsetV += 800.0f * dt;
+    SwitchOffInsetV += LineSpeed * dt;
     if (SwitchOffInsetV > h / 2 - 2) {
         SwitchOffInsetV = h / 2 - 1;
-        SwitchOffInsetH += 400.0f * dt;
+        SwitchOffInsetH += DotSpeed * dt;
         if (SwitchOffInsetH > w / 2 - 2) {
             SwitchOffInsetH = w / 2 - 1;
             SwitchOffHold += dt;
-            return SwitchOffHold > 0.5f;
+            return SwitchOffHold > DotHold;
         }
     }
     return false;
 }
 
-int64_t SwitchOffFrames(float dt) {
-    assert(dt > 0.0f);
-    const float insetV = SwitchOffInsetV;
-    const float insetH = SwitchOffInsetH;
-    const float hold = SwitchOffHold;
-    ResetSwitchOff();
-    int64_t frames = 1;
-    while (!StepSwitchOff(dt)) {
-        ++frames;
-    }
-    SwitchOffInsetV = insetV;
-    SwitchOffInsetH = insetH;
-    SwitchOffHold = hold;
-    return frames;
+double SwitchOffSeconds() {
+    const double w = ScreenWidth;
+    const double h = ScreenHeight;
+    return (h / 2 - 2) / LineSpeed + (w / 2 - 2) / DotSpeed + DotHold;
 }
 
 void DrawSwitchOff(float dt) {

@@ -5,8 +5,6 @@
 // (seconds); they start at 0 and only grow.
 #pragma once
 
-#include <cstdint>
-
 extern float SwitchOffInsetV;
 extern float SwitchOffInsetH;
 extern float SwitchOffHold;
@@ -18,9 +16,10 @@ void ResetSwitchOff();
 // second.
 bool StepSwitchOff(float dt);
 
-// Frames the effect draws at a constant frame time dt, up to and including
-// the one that sets QuitRequested. Leaves the insets and hold time as found.
-int64_t SwitchOffFrames(float dt);
+// The effect's length in seconds as the frame time shrinks to nothing: the
+// rectangle's fall to a line, the line's to a dot, and the dot's hold. The
+// frames StepSwitchOff takes at a frame time dt span about this long.
+double SwitchOffSeconds();
 
 // One frame of the effect after dt seconds: grows the insets, sets
 // QuitRequested once the dot has held for half a second, and draws the white

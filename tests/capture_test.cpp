@@ -21,6 +21,7 @@
 #include "tools/capture/flash_count.h"
 #include "tools/capture/frame_writer.h"
 #include "tools/capture/picture_layout.h"
+#include "tools/capture/picture_reader.h"
 #include "tools/capture/recording_notes.h"
 #include "shell/picture_size.h"
 #include "support/test_display.h"
@@ -318,12 +319,50 @@ TEST_F(Capture, AtWritesOneFileATimeFromTheRightScene) {
     EXPECT_EQ(CornerColour(dir + "/at/23.400.png"), RowColour(1));
 }
 
+namespace {
+
+// Row 2's drawing, which SIGTERM interrupts.
+void InterruptRowTwo(float dt) {
+    std::raise(SIGTERM);
+    DrawRow<2>(dt);
+}
+
+} // namespace
+
+// An --at frame is written whole under its name when it is drawn, whether
+// reads go straight to memory or wait in the driver's buffers: an
+// interruption later in the show leaves it there and counts it.
+TEST_F(Capture, AnAtFrameIsWrittenWhenDrawnAndOutlivesALaterInterruption) {
+    CatchInterruptions();
+    SetSceneTableFiller([] {
+        FillTestRows();
+        SceneTable[2].frame = InterruptRowTwo;
+    });
+    options.at = {0.2, 60.0};
+    for (const bool direct : {false, true}) {
+        options.pngDir = dir + (direct ? "/direct" : "/buffered");
+        ReadPicturesDirectly(direct);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 128 + SIGTERM) << direct;
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        ClearInterrupt();
+        ReadPicturesDirectly(false);
+        EXPECT_NE(message.find(": 1 whole frame written to " + options.pngDir), std::string::npos)
+            << message;
+        EXPECT_EQ(FileNames(options.pngDir), std::set<std::string>{"0.200.png"});
+        EXPECT_EQ(CornerColour(options.pngDir + "/0.200.png"), RowColour(0));
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_DFL);
+    }
+}
+
 TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
     // The test rows last 171.75 s; at 1 fps the show's frames are 0 to 171,
-    // the last one a pass that ends the show.
+    // those before its end.
     options.fps = {1, 1};
     options.pngDir = dir + "/at";
-    const std::string end = "172.000 s";
+    const std::string end = "171.750 s";
     struct Case {
         std::vector<double> at;
         double from;
@@ -364,6 +403,38 @@ TEST_F(Capture, TimesAfterTheShowAreRefusedBeforeItPlays) {
     options.pngDir = dir + "/span";
     EXPECT_EQ(RunCapture(options), 0);
     EXPECT_EQ(FileNames(options.pngDir), (std::set<std::string>{FrameName(170), FrameName(171)}));
+}
+
+// The show ends at one moment of show time at every rate: the rows up to
+// the level's, 52 s of the level, then its switch-off (0.2975 s to a line,
+// 0.795 s to a dot, 0.5 s of the dot), 125.3425 s in all. Only the table is
+// read: each time is refused before anything loads.
+TEST_F(Capture, TheShowEndsAtTheSameMomentAtEveryRate) {
+    SetSceneTableFiller(nullptr);
+    options.pngDir = dir + "/at";
+    struct Case {
+        const char* rate;
+        double last; // the last frame's time, before the end
+    };
+    const Case cases[] = {{"1", 125.0},      {"2", 125.0},
+                          {"7", 877.0 / 7},  {"60", 7520 / 60.0},
+                          {"1000", 125.342}, {"60000/1001", 7513 * 1001 / 60000.0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ReadFrameRate(c.rate, &options.fps)) << c.rate;
+        options.at = {c.last, 200.0};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1) << c.rate;
+        std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, "tessaline-capture: no frame at 200.000 s: the show ends at 125.343 s\n")
+            << c.rate;
+        // A frame past the last is refused too.
+        options.at = {FrameSeconds(FrameAtOrAfter(c.last, options.fps) + 1, options.fps)};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCapture(options), 1) << c.rate;
+        message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("the show ends at 125.343 s"), std::string::npos) << c.rate;
+        EXPECT_FALSE(fs::exists(options.pngDir)) << c.rate;
+    }
 }
 
 TEST_F(Capture, VideoLastsTheSpanAndCarriesTheSoundtrack) {
@@ -542,6 +613,29 @@ TEST_F(Capture, AnNtscRateKeepsExactFramesSamplesAndKeyFrameSpacing) {
 
 // Every PNG names the program, the options, its own show time and the
 // digest of the data read; another data file gives another digest.
+// Rows whose lengths are no whole number of frames: each pass that changes
+// scene takes a frame's time, so the loop plays on past the rows' end (here
+// 171.5 s, where at 1 fps the loop's last frame is at 172 s). The frames
+// written are those before the end, and the sound stops there.
+TEST_F(Capture, FramesAndSoundStopAtTheShowsEnd) {
+    WriteToneMp3(dir + "/music/velt2002.mp3", 2.0f);
+    SetSceneTableFiller([] {
+        FillTestRows();
+        SceneTable[0].duration = 23.25f;
+        SceneTable[1].duration = 24.25f;
+    });
+    options.fps = {1, 1};
+    options.from = 170.0;
+    options.pngDir = dir + "/frames";
+    options.videoPath = dir + "/show.mp4";
+    ASSERT_EQ(RunCapture(options), 0);
+    EXPECT_EQ(FileNames(options.pngDir), (std::set<std::string>{FrameName(170), FrameName(171)}));
+    const std::string sound =
+        Probe("-select_streams a -show_entries stream=time_base,duration_ts", options.videoPath);
+    EXPECT_EQ(ProbedValue(sound, "time_base"), "1/44100") << sound;
+    EXPECT_EQ(ProbedValue(sound, "duration_ts"), std::to_string(44100 * 3 / 2)) << sound;
+}
+
 TEST_F(Capture, EveryPictureNamesItsShowTimeAndTheDataThatMadeIt) {
     options.from = 22.0;
     options.to = 22.4;
@@ -802,6 +896,59 @@ TEST(FrameWriter, AWriterLeftUnfinishedStopsItsThread) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
         EXPECT_EQ(ReadPng(entry.path().string()).width, 64) << entry.path();
+    }
+}
+
+namespace {
+
+std::atomic<bool> WriteHeld{false};
+
+// Holds the writer in its write for longer than any test waits.
+void HoldTheWrite() {
+    WriteHeld = true;
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
+} // namespace
+
+// A worker held in one write past the write timeout can be neither joined
+// nor left to outlive its record: the process ends there with a message,
+// status 1 (128 + n once signal n came), and the part file it held removed.
+TEST(FrameWriterDeathTest, AWriteThatNeverReturnsEndsTheProcessWithNothingHalfMade) {
+    PictureLayout layout;
+    layout.pixels = PixelLayout::Rgba8;
+    layout.drawnWidth = layout.frameWidth = 64;
+    layout.drawnHeight = layout.frameHeight = 48;
+    const std::vector<uint8_t> picture(DrawnPictureBytes(layout), 200);
+    struct Case {
+        const char* what;
+        int signal; // raised while the write is held; 0: none
+        int status;
+    };
+    const Case cases[] = {{"finished", 0, 1}, {"interrupted", SIGTERM, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        const std::string dir = MakeScratchDir(std::string("stalled-writer-") + c.what);
+        EXPECT_EXIT(
+            {
+                if (c.signal != 0) {
+                    CatchInterruptions();
+                }
+                SetFrameWriteHook(HoldTheWrite);
+                FrameWriter writer;
+                StartFrameWriter(&writer, layout, nullptr, 1);
+                QueueFrame(&writer, picture.data(), dir + "/" + FrameName(0), "", false);
+                while (!WriteHeld) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                if (c.signal != 0) {
+                    std::raise(c.signal);
+                }
+                std::string reason;
+                FinishFrameWriter(&writer, &reason);
+            },
+            ::testing::ExitedWithCode(c.status), "writing frames made no progress for 1 s")
+            << c.what;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.what;
     }
 }
 

@@ -69,7 +69,8 @@ struct Capture {
     RecordingNotes notes;
     bool notesTaken = false;
     std::vector<std::string> dataFiles;
-    int64_t showFrames = 0;     // the frames a whole run plays
+    double showEnd = 0.0;       // the show's end in show time, in seconds
+    int64_t showFrames = 0;     // the frames a whole run plays: those before showEnd
     int64_t expectedFrames = 0; // the frames this run plays
     std::chrono::steady_clock::time_point startedAt;
     std::chrono::steady_clock::time_point lastProgressAt;
@@ -197,21 +198,17 @@ void WriteFrame(Capture* capture, int64_t frame, const std::string& pngName, boo
     ++capture->written;
 }
 
-// The frames a whole run plays at the capture's frame rate, once the scene
-// table is filled: frame 0, then one per pass. Each row frames while its
-// clock is below its duration and spends one more pass changing scene; the
-// level row ends the show itself after its switch-off.
-int64_t ShowFrames(FrameRate rate) {
-    // The clock's reading for one pass, as the sequencer computes it.
-    const double frameTime = static_cast<double>(rate.seconds) / static_cast<double>(rate.frames);
-    int64_t passes = 0;
+// The show's end in show time, once the scene table is filled, the same at
+// every frame rate: the rows' durations up to the level's, then the level
+// scene's own length (its switch-off ends the show); with rows of a test's,
+// the sum of their durations.
+double ShowEndSeconds() {
     for (int32_t row = 0; row < SceneCount; ++row) {
         if (SceneTable[row].frame == LevelSceneFrame) {
-            return 1 + passes + LevelScenePasses(frameTime);
+            return RowStartTime(row) + LevelSceneSeconds();
         }
-        passes += PassesBelow(SceneTable[row].duration, frameTime) + 1;
     }
-    return passes; // the last change pass draws nothing and is no frame
+    return RowStartTime(SceneCount);
 }
 
 // The show's chapters over all its frames: where each row of the scene table
@@ -259,7 +256,7 @@ std::vector<VideoChapter> SpanChapters(const std::vector<VideoChapter>& show, in
 
 // The frames to play: up to --to, or to the show's end.
 int64_t ExpectedFrames(const Capture& capture) {
-    return std::min(capture.endFrame, ShowFrames(capture.options->fps));
+    return std::min(capture.endFrame, capture.showFrames);
 }
 
 // Frames timed before the progress line estimates a rate and a time left.
@@ -290,16 +287,23 @@ void ShowProgress(Capture* capture, bool last) {
     }
 }
 
-// Whether frame is written: in the asked span, or one that --at asks for.
-bool IsFrameWritten(const Capture& capture, int64_t frame) {
+// Whether any frame from first to end - 1 is written: in the asked span, or
+// one that --at asks for.
+bool IsAnyFrameWritten(const Capture& capture, int64_t first, int64_t end) {
     if (!capture.readPictures) {
         return false;
     }
     if (!capture.options->at.empty()) {
-        return std::any_of(capture.atFrames.begin(), capture.atFrames.end(),
-                           [frame](const AtFrame& at) { return at.frame == frame; });
+        return std::any_of(
+            capture.atFrames.begin(), capture.atFrames.end(),
+            [first, end](const AtFrame& at) { return at.frame >= first && at.frame < end; });
     }
-    return frame >= capture.firstFrame && frame < capture.endFrame;
+    return std::max(first, capture.firstFrame) < std::min(end, capture.endFrame);
+}
+
+// Whether frame is written.
+bool IsFrameWritten(const Capture& capture, int64_t frame) {
+    return IsAnyFrameWritten(capture, frame, frame + 1);
 }
 
 // Hands out the next frame with the current picture: written when it lies in
@@ -314,7 +318,11 @@ void EmitFrame(Capture* capture) {
     if (!options.at.empty()) {
         for (const AtFrame& at : capture->atFrames) {
             if (at.frame == frame) {
+                // Written whole under its name before the show goes on, so
+                // that a later interruption or failure leaves it there.
                 WriteFrame(capture, frame, at.name, false);
+                FlushPictureReader(&capture->reader);
+                WaitForFrameWriter(&capture->writer);
             }
         }
     } else if (frame >= capture->firstFrame && frame < capture->endFrame && capture->readPictures) {
@@ -344,8 +352,10 @@ void EmitFrame(Capture* capture) {
 
 // Called for every presented frame, in the pass that drew it. The picture
 // stands for its pass's frame and, when the next pass changes scene and
-// draws nothing, for that frame too; it is read back only when one of the
-// two is written, so that frames before a span cost no read.
+// draws nothing, for that frame too; the show's last picture (drawn with
+// QuitRequested set) stands for every frame up to the show's end. It is
+// read back only when one of those is written, so that frames before a
+// span cost no read.
 void PresentFrame(void* user) {
     Capture* capture = static_cast<Capture*>(user);
     StartWritingOnce(capture);
@@ -369,7 +379,9 @@ void PresentFrame(void* user) {
                capture->readPass == capture->nextFrame - 1);
         EmitFrame(capture);
     }
-    if (IsFrameWritten(*capture, pass) || IsFrameWritten(*capture, pass + 1)) {
+    const int64_t shownUntil =
+        QuitRequested != 0 ? std::max(pass + 2, capture->showFrames) : pass + 2;
+    if (IsAnyFrameWritten(*capture, pass, shownUntil)) {
         ReadPictureBack(&capture->reader);
         capture->readPass = pass;
     }
@@ -426,8 +438,7 @@ std::string FormatSeconds(double seconds) {
 // Refuses, before anything plays, what the run could only find out later:
 // a time past the show's end. False with a message.
 bool CheckTimes(Capture* capture, const CaptureOptions& options) {
-    const double showEnd = FrameSeconds(capture->showFrames, options.fps);
-    const std::string end = FormatSeconds(showEnd) + " s";
+    const std::string end = FormatSeconds(capture->showEnd) + " s";
     std::string problem;
     for (const AtFrame& at : capture->atFrames) {
         if (problem.empty() && at.frame >= capture->showFrames) {
@@ -560,7 +571,8 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     }
     // The show's length is known from its table before anything loads.
     FillSceneTable();
-    capture->showFrames = ShowFrames(options.fps);
+    capture->showEnd = ShowEndSeconds();
+    capture->showFrames = FrameAtOrAfter(capture->showEnd, options.fps);
     capture->expectedFrames = ExpectedFrames(*capture);
     capture->readPictures =
         !options.pngDir.empty() || !options.videoPath.empty() || options.flashes;
@@ -568,6 +580,9 @@ bool PrepareCapture(Capture* capture, const CaptureOptions& options) {
     if (!CheckTimes(capture, options)) {
         return false;
     }
+    // The show ends there at every rate: the capture stops the loop at the
+    // first frame past it.
+    capture->endFrame = std::min(capture->endFrame, capture->showFrames);
 
     std::error_code error;
     if (!options.pngDir.empty()) {
@@ -693,11 +708,11 @@ int RunCapture(const CaptureOptions& options) {
         return EndInterruptedCapture(&capture);
     }
 
-    // The show's last passes may have drawn nothing: their frames still
-    // belong to the span.
-    int64_t lastPass = CaptureTicks - 1;
+    // The show's last passes may have drawn nothing, and its last picture
+    // may come before its end: the frames up to the end still belong to the
+    // span, and show that picture.
     while (!capture.failed && !(capture.readPictures && FrameWriterStopped(&capture.writer)) &&
-           capture.nextFrame < lastPass && capture.nextFrame < capture.endFrame) {
+           capture.nextFrame < capture.endFrame) {
         EmitFrame(&capture);
     }
     if (options.progress) {
@@ -734,7 +749,10 @@ int RunCapture(const CaptureOptions& options) {
                           {"data_sha256", capture.notes.dataDigest}};
             notes.chapters =
                 SpanChapters(ShowChapters(options.fps), capture.firstFrame, capture.video.frames);
-            if (!FinishVideo(&capture.video, musicPath, capture.firstFrame, notes, &reason)) {
+            const auto lastSample = static_cast<int64_t>(
+                std::ceil(capture.showEnd * static_cast<double>(SoundSampleRate)));
+            if (!FinishVideo(&capture.video, musicPath, capture.firstFrame, lastSample, notes,
+                             &reason)) {
                 if (InterruptSignal() != 0) {
                     return EndInterruptedCapture(&capture);
                 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #ifdef _WIN32
 #include <io.h>
@@ -21,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a waiting thread looks at the interruption flag and the clock.
 constexpr auto PollInterval = std::chrono::milliseconds(100);
+
+void (*WriteHook)();
 
 // The drawing thread waits a little longer than the encoder's own time
 // limit, so that a stalled encoder is reported as such.
@@ -37,11 +40,18 @@ bool WorkerStalled(const FrameWriter& writer) {
 // part, and gives it its own name when whole and on disk. Empty, or the
 // reason it failed.
 std::string WritePngFrame(const std::string& path, const std::string& showTime,
-                          const FrameWriter& writer) {
+                          FrameWriter* writer) {
     int descriptor = -1;
     const std::string part = MakePartFile(path, "", &descriptor);
     if (part.empty()) {
         return "can't write " + path + ": " + std::strerror(errno);
+    }
+    {
+        std::lock_guard<std::mutex> guard(writer->lock);
+        writer->writingPart = part;
+    }
+    if (WriteHook != nullptr) {
+        WriteHook();
     }
 #ifdef _WIN32
     std::FILE* file = _fdopen(descriptor, "wb");
@@ -58,13 +68,13 @@ std::string WritePngFrame(const std::string& path, const std::string& showTime,
         RemoveMadeFile(part);
         return "can't write " + path + ": " + std::strerror(error);
     }
-    std::vector<PngText> notes = writer.pngNotes;
+    std::vector<PngText> notes = writer->pngNotes;
     if (!showTime.empty()) {
         notes.push_back({"Show time", showTime});
     }
     errno = 0;
-    bool written = WritePngStream(file, writer.frame.data(), writer.layout.frameWidth,
-                                  writer.layout.frameHeight, notes);
+    bool written = WritePngStream(file, writer->frame.data(), writer->layout.frameWidth,
+                                  writer->layout.frameHeight, notes);
     int error = errno;
     written = written && SyncFile(descriptor);
     error = error != 0 ? error : errno;
@@ -111,13 +121,14 @@ void WriteJobs(FrameWriter* writer) {
                           rowBytes);
         }
         if (!skip && !job.pngPath.empty()) {
-            pngFailure = WritePngFrame(job.pngPath, job.showTime, *writer);
+            pngFailure = WritePngFrame(job.pngPath, job.showTime, writer);
         }
         if (!skip && pngFailure.empty() && job.toVideo) {
             videoFailed = !WriteVideoFrame(writer->video, writer->frame.data());
         }
 
         guard.lock();
+        writer->writingPart.clear();
         writer->working = false;
         writer->progressAt = Clock::now();
         if (!skip && !job.pngPath.empty() && pngFailure.empty()) {
@@ -133,10 +144,30 @@ void WriteJobs(FrameWriter* writer) {
     }
 }
 
+// Ends the process for a worker held in one job past the stall limit: it
+// can be neither joined nor left to outlive the record it writes through.
+// The PNG part file it holds goes and ffmpeg is stopped (the encoder's own
+// writes give up within the write timeout, before the stall limit, so the
+// worker is not in them); status 1, or 128 + n after signal n. The lock is
+// held.
+[[noreturn]] void EndStalledProcess(FrameWriter* writer) {
+    RemoveMadeFile(writer->writingPart);
+    if (writer->video != nullptr) {
+        AbandonVideo(writer->video);
+    }
+    const int signal = InterruptSignal();
+    std::fprintf(stderr, "tessaline-capture: writing frames made no progress for %d s; %s\n",
+                 static_cast<int>(writer->writeTimeout),
+                 signal != 0 ? "the interrupted run ends with that write unfinished"
+                             : "the run ends with that write unfinished");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(signal != 0 ? 128 + signal : 1);
+}
+
 // Lets the worker finish (dropping what waits when drop is set, or once an
 // interruption comes) and joins it. A worker held past the stall limit in
-// one job (a write the system never returns from) is left behind, the
-// writer failed: the process is about to end, and it is not waited for.
+// one job ends the process (EndStalledProcess).
 void EndWorker(FrameWriter* writer, bool drop) {
     if (!writer->worker.joinable()) {
         return;
@@ -150,14 +181,7 @@ void EndWorker(FrameWriter* writer, bool drop) {
             writer->dropping = true;
         }
         if (WorkerStalled(*writer)) {
-            if (!writer->failed) {
-                writer->failed = true;
-                writer->reason = "writing frames made no progress for " +
-                                 std::to_string(writer->writeTimeout) + " s";
-            }
-            guard.unlock();
-            writer->worker.detach();
-            return;
+            EndStalledProcess(writer);
         }
         writer->changed.wait_for(guard, PollInterval);
     }
@@ -220,6 +244,21 @@ void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& 
     writer->changed.notify_all();
 }
 
+void WaitForFrameWriter(FrameWriter* writer) {
+    std::unique_lock<std::mutex> guard(writer->lock);
+    while ((writer->working || !writer->waiting.empty()) && !writer->failed && !writer->dropping &&
+           InterruptSignal() == 0) {
+        if (WorkerStalled(*writer)) {
+            writer->failed = true;
+            writer->reason = "writing frames made no progress for " +
+                             std::to_string(writer->writeTimeout) + " s";
+            writer->dropping = true;
+            return;
+        }
+        writer->changed.wait_for(guard, PollInterval);
+    }
+}
+
 bool FrameWriterStopped(FrameWriter* writer) {
     std::lock_guard<std::mutex> guard(writer->lock);
     return writer->failed || writer->videoBroken;
@@ -237,4 +276,8 @@ bool FinishFrameWriter(FrameWriter* writer, std::string* reason) {
 
 void StopFrameWriter(FrameWriter* writer) {
     EndWorker(writer, true);
+}
+
+void SetFrameWriteHook(void (*hook)()) {
+    WriteHook = hook;
 }

@@ -15,8 +15,11 @@
 // video encoder and the flash count stay the caller's, and only the worker
 // touches them while the writer runs. After the first failure, or once an
 // interruption is caught, the worker drops every later picture. No wait
-// here lasts past the write timeout without a picture written, nor past an
-// interruption.
+// here lasts past the write timeout without a picture written. No thread
+// outlives the record: a worker held in one write past that limit (a write
+// the system never returns from) cannot be joined, so the process ends
+// there, its part files removed and ffmpeg stopped, with status 1 (128 + n
+// after signal n).
 #pragma once
 
 #include "tools/capture/flash_count.h"
@@ -61,6 +64,7 @@ struct FrameWriter {
     bool failed = false;                              // a write failed; reason says why
     bool videoBroken = false;                         // the encoder stopped taking pictures
     int64_t pngFiles = 0;                             // PNG files written whole
+    std::string writingPart;                          // the part file of the PNG being written
     std::chrono::steady_clock::time_point progressAt; // the last job begun or ended
     std::string reason;
 
@@ -83,6 +87,11 @@ void StartFrameWriter(FrameWriter* writer, const PictureLayout& layout, VideoEnc
 void QueueFrame(FrameWriter* writer, const uint8_t* picture, const std::string& pngPath,
                 const std::string& showTime, bool toVideo);
 
+// Waits until every picture queued so far is written (or dropped): returns
+// at once after a failure or an interruption, and fails the writer when
+// the worker makes no progress for the write timeout.
+void WaitForFrameWriter(FrameWriter* writer);
+
 // True once a write has failed or the video encoder stopped taking pictures;
 // the drawing thread polls it to stop early.
 bool FrameWriterStopped(FrameWriter* writer);
@@ -95,3 +104,7 @@ bool FinishFrameWriter(FrameWriter* writer, std::string* reason);
 
 // Drops what is queued and ends the worker without writing more.
 void StopFrameWriter(FrameWriter* writer);
+
+// Test hook: the worker calls hook (nullptr: none) with each PNG's part file
+// made, before the picture goes into it.
+void SetFrameWriteHook(void (*hook)());

@@ -148,6 +148,14 @@ void HandOverFrame(PictureReader* reader, const std::string& pngPath, const std:
     QueueFrame(reader->writer, reader->picture.data(), pngPath, showTime, toVideo);
 }
 
+void FlushPictureReader([[maybe_unused]] PictureReader* reader) {
+#ifndef TESSALINE_FIXEDGL
+    if (reader->buffered) {
+        HandOverWaiting(reader, reader->reads - 1);
+    }
+#endif
+}
+
 void FinishPictureReader([[maybe_unused]] PictureReader* reader) {
 #ifndef TESSALINE_FIXEDGL
     if (reader->buffered) {

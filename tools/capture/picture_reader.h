@@ -60,6 +60,11 @@ void ReadPictureBack(PictureReader* reader);
 void HandOverFrame(PictureReader* reader, const std::string& pngPath, const std::string& showTime,
                    bool toVideo);
 
+// Hands every waiting frame to the writer now, the last read's too (its
+// buffer is mapped: the driver finishes that read first); the buffers stay.
+// Needs the context.
+void FlushPictureReader(PictureReader* reader);
+
 // Hands every waiting frame to the writer and deletes the buffers; needs the
 // context. Safe to call twice.
 void FinishPictureReader(PictureReader* reader);

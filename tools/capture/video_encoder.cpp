@@ -235,7 +235,7 @@ bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb) {
 }
 
 bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firstFrame,
-                 const VideoNotes& notes, std::string* error) {
+                 int64_t lastSample, const VideoNotes& notes, std::string* error) {
     const bool stalled = video->broken && video->reason.rfind("took no", 0) == 0;
     if (stalled) {
         StopChild(&video->encoder);
@@ -268,10 +268,12 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firs
         // The samples that the pictures' span holds, counted from the
         // show's start at 44,100 Hz: from the first frame's sample to the
         // sample of the frame after the last, both rounded up alike, so
-        // spans that meet share no sample and lose none. apad makes a short
+        // spans that meet share no sample and lose none; the show's end
+        // cuts the last frame's sound short. apad makes a short
         // soundtrack reach the end; atrim cuts exactly there.
         const int64_t startSample = FrameSample(firstFrame, video->rate);
-        const int64_t endSample = FrameSample(firstFrame + video->frames, video->rate);
+        const int64_t endSample =
+            std::min(FrameSample(firstFrame + video->frames, video->rate), lastSample);
         const std::string sound = "aresample=" + std::to_string(SoundSampleRate) +
                                   ",apad,atrim=start_sample=" + std::to_string(startSample) +
                                   ":end_sample=" + std::to_string(endSample) +

@@ -93,13 +93,14 @@ bool WriteVideoFrame(VideoEncoder* video, const uint8_t* rgb);
 
 // Ends the pictures and adds musicPath's samples (at 44,100 Hz) from the one
 // of the show's frame firstFrame to the one of frame firstFrame + frames
-// (FrameSample; padded with silence past the music's end), and notes, then
+// (FrameSample; padded with silence past the music's end) or to sample
+// lastSample when that comes first (the show's end), and notes, then
 // gives the video its name. False with ffmpeg's reason in error when either
 // run fails, leaves no video or writes nothing for writeTimeout seconds (it
 // is then stopped), or when an interruption has come before the video is
 // named; the part files are removed either way.
 bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firstFrame,
-                 const VideoNotes& notes, std::string* error);
+                 int64_t lastSample, const VideoNotes& notes, std::string* error);
 
 // Stops ffmpeg and removes the part files; the result's name is not touched.
 void AbandonVideo(VideoEncoder* video);
