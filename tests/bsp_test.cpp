@@ -1210,7 +1210,7 @@ TEST(LevelPictures, NamesAndSizesTheyTake) {
         bool taken;
     };
     const SizeCase sizes[] = {
-        {128, 128, 128, 128, true}, {512, 512, 128, 128, true}, {96, 80, 24, 40, true},
+        {128, 128, 128, 128, true}, {512, 512, 128, 128, true},  {96, 80, 24, 40, true},
         {384, 128, 128, 128, true}, {300, 300, 128, 128, false}, {64, 64, 128, 128, false},
         {0, 0, 16, 16, false},
     };
@@ -1268,7 +1268,8 @@ TEST(LevelPictures, FinerPicturesStandInAndTheRestAreReportedByName) {
                    EncodeTga(32, 32, 4, wall.data(), TgaEncoding::Uncompressed));
     // Not a whole multiple; not a picture; a folder. "skyblue" has none.
     std::vector<uint8_t> brick(100 * 48 * 3, 40);
-    WriteFileBytes(folder + "/brick.tga", EncodeTga(100, 48, 3, brick.data(), TgaEncoding::RunLength));
+    WriteFileBytes(folder + "/brick.tga",
+                   EncodeTga(100, 48, 3, brick.data(), TgaEncoding::RunLength));
     const std::string junk = "this is not a picture, whatever its name says";
     WriteFileBytes(folder + "/door.tga", std::vector<uint8_t>(junk.begin(), junk.end()));
 

@@ -1624,9 +1624,8 @@ TEST(DetailedData, AtTheDefaultHeightLooksLikeTheDefaultData) {
                     "the level's and the image readers' tests";
 #endif
     const std::string detailed = MakeScratchDir("detail-data");
-    const CommandResult made = RunCommand(std::string(TESSALINE_BINARY_DIR) +
-                                              "/tessaline-data --detail 2 " + detailed,
-                                          300);
+    const CommandResult made = RunCommand(
+        std::string(TESSALINE_BINARY_DIR) + "/tessaline-data --detail 2 " + detailed, 300);
     ASSERT_EQ(made.status, 0) << made.output;
     struct Tolerance {
         const char* time;
@@ -1635,16 +1634,17 @@ TEST(DetailedData, AtTheDefaultHeightLooksLikeTheDefaultData) {
         double share;
     };
     const Tolerance tolerances[] = {
-        {"5", "titles, the logo", 1.6, 0.003},  {"10.5", "titles, the letters", 0.2, 0.0005},
-        {"30", "object scene", 2.3, 0.0002},    {"55", "swirl", 0.8, 0.0003},
-        {"85", "flythrough", 2.0, 0.0002},      {"116", "four feedback cubes", 0.5, 0.0002},
+        {"5", "titles, the logo", 1.6, 0.003}, {"10.5", "titles, the letters", 0.2, 0.0005},
+        {"30", "object scene", 2.3, 0.0002},   {"55", "swirl", 0.8, 0.0003},
+        {"85", "flythrough", 2.0, 0.0002},     {"116", "four feedback cubes", 0.5, 0.0002},
     };
     const std::string times = "5,10.5,30,55,85,116";
     auto capture = [&](const std::string& data, const std::string& tag) {
         const std::string dir = MakeScratchDir(tag);
-        const CommandResult result = RunCommand(
-            "SDL_AUDIODRIVER=dummy " + std::string(TESSALINE_BINARY_DIR) +
-            "/tessaline-capture --quiet --fps 5 --data " + data + " --at " + times + " --png " + dir);
+        const CommandResult result =
+            RunCommand("SDL_AUDIODRIVER=dummy " + std::string(TESSALINE_BINARY_DIR) +
+                       "/tessaline-capture --quiet --fps 5 --data " + data + " --at " + times +
+                       " --png " + dir);
         EXPECT_EQ(result.status, 0) << result.output;
         return dir;
     };
@@ -1652,7 +1652,8 @@ TEST(DetailedData, AtTheDefaultHeightLooksLikeTheDefaultData) {
     const std::string fine = capture(detailed, "detail-480-fine");
     for (const Tolerance& t : tolerances) {
         const std::string name = FrameNameAt(t.time);
-        const FrameDistance d = MeasureDistance(ReadPng(plain + "/" + name), ReadPng(fine + "/" + name));
+        const FrameDistance d =
+            MeasureDistance(ReadPng(plain + "/" + name), ReadPng(fine + "/" + name));
         std::printf("%s s (%s): mean %.3f, far %.4f %%\n", t.time, t.scene, d.mean, d.share * 100);
         EXPECT_LE(d.mean, t.mean) << t.time << " s, " << t.scene;
         EXPECT_LE(d.share, t.share) << t.time << " s, " << t.scene;

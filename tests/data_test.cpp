@@ -351,8 +351,8 @@ TEST(DataArt, SkyboxFacesMeetWithoutSeams) {
 double Channel(const Image* image, int x, int y, int c) {
     x = std::clamp(x, 0, image->width - 1);
     y = std::clamp(y, 0, image->height - 1);
-    return image->pixels[(static_cast<size_t>(y) * image->width + x) * ImageBytesPerPixel(image) +
-                         c];
+    return image
+        ->pixels[(static_cast<size_t>(y) * image->width + x) * ImageBytesPerPixel(image) + c];
 }
 
 // Mean absolute difference between the default picture, moved by (dx, dy)
@@ -387,8 +387,8 @@ double DetailWithinBlocks(const Image* picture, int k, bool enlarge) {
         double cx = (x + 0.5) / k - 0.5, cy = (y + 0.5) / k - 0.5;
         int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
         double fx = cx - x0, fy = cy - y0;
-        return (1 - fy) * ((1 - fx) * Channel(picture, x0, y0, c) +
-                           fx * Channel(picture, x0 + 1, y0, c)) +
+        return (1 - fy) *
+                   ((1 - fx) * Channel(picture, x0, y0, c) + fx * Channel(picture, x0 + 1, y0, c)) +
                fy * ((1 - fx) * Channel(picture, x0, y0 + 1, c) +
                      fx * Channel(picture, x0 + 1, y0 + 1, c));
     };
@@ -420,8 +420,8 @@ TEST(DataArt, FinerPicturesKeepTheirArtInPlace) {
     WriteArtFiles(dir, k);
     struct Picture {
         const char* name;
-        double limit;      // block means against the default, per channel
-        double finerThan;  // detail within blocks, times the magnified default's; 0: not held
+        double limit;     // block means against the default, per channel
+        double finerThan; // detail within blocks, times the magnified default's; 0: not held
     };
     const Picture pictures[] = {
         {"textures/001H.tga", 0.8, 0},        {"textures/001y.tga", 0.8, 0},

@@ -455,7 +455,8 @@ TEST(Process, AWaitHasADeadlineAndTheChildInheritsOnlyItsStreams) {
         const CommandEnd end = WaitForChild(&child.process, 2);
         EXPECT_LT(Clock::now() - start, Prompt) << c.what;
         EXPECT_EQ(child.process.stalled, c.stalled) << c.what;
-        EXPECT_EQ(DescribeCommandEnd(end), c.stalled ? "was stopped by signal 9" : "exited with status 0")
+        EXPECT_EQ(DescribeCommandEnd(end),
+                  c.stalled ? "was stopped by signal 9" : "exited with status 0")
             << c.what;
         EXPECT_EQ(child.process.process, -1);
         while (LiveProcessesInGroup(group) > 0 && Clock::now() - start < Prompt) {

@@ -1,7 +1,6 @@
-// The space skybox "skybox/space1": six 512 x 512 faces (detail times that in a finer picture), every pixel
-// computed from its direction through one function of the sky (stars of
-// several sizes and colours, a nebula along a band, a ringless gas planet),
-// so the faces meet without seams.
+// The space skybox "skybox/space1": six 512 x 512 faces (detail times that in a finer picture),
+// every pixel computed from its direction through one function of the sky (stars of several sizes
+// and colours, a nebula along a band, a ringless gas planet), so the faces meet without seams.
 //
 // A face's corners, in drawing order c0...c3, get texture coordinates
 // (1, 1), (0, 1), (0, 0), (1, 0), and rows are stored top row first (t = 0),
@@ -213,7 +212,8 @@ void WriteSpaceSkybox(const std::string& dir, int detail) {
     for (int face = 0; face < 6; ++face) {
         Canvas canvas = DrawFace(face, stars, detail);
         std::vector<uint8_t> rgb = CanvasToRgb(canvas);
-        WriteDataFile(dir, std::string("skybox/space1") + FaceSuffixes[face] + ".tga",
-                      EncodeTga(canvas.width, canvas.height, 3, rgb.data(), TgaEncoding::RunLength));
+        WriteDataFile(
+            dir, std::string("skybox/space1") + FaceSuffixes[face] + ".tga",
+            EncodeTga(canvas.width, canvas.height, 3, rgb.data(), TgaEncoding::RunLength));
     }
 }

@@ -167,13 +167,12 @@ Canvas DrawLogo(int detail) {
             canvas.At(x, y) = sky;
         }
     }
-    Mask title = PlaceText(width, height, LetteringBold, "ZEMBRIT", 82.0f * k, 1.0f, 1.1f,
-                           3.0f * k, width * 0.5f, 112.0f * k);
+    Mask title = PlaceText(width, height, LetteringBold, "ZEMBRIT", 82.0f * k, 1.0f, 1.1f, 3.0f * k,
+                           width * 0.5f, 112.0f * k);
     DrawChromeText(canvas, title, 3.0f * k, Color{0.45f, 0.30f, 1.0f}, k);
-    DrawStreak(canvas, 171.0f * k, width * 0.5f, 200.0f * k, 0.9f * k,
-               Color{0.75f, 0.85f, 1.0f});
-    Mask line = PlaceText(width, height, LetteringCondensedBold, "P R O D U C T I O N S",
-                          17.0f * k, 1.0f, 1.0f, 1.0f * k, width * 0.5f, 196.0f * k);
+    DrawStreak(canvas, 171.0f * k, width * 0.5f, 200.0f * k, 0.9f * k, Color{0.75f, 0.85f, 1.0f});
+    Mask line = PlaceText(width, height, LetteringCondensedBold, "P R O D U C T I O N S", 17.0f * k,
+                          1.0f, 1.0f, 1.0f * k, width * 0.5f, 196.0f * k);
     DrawGlowText(canvas, line, Color{0.85f, 0.92f, 1.0f}, Color{0.2f, 0.35f, 0.9f}, 0.6f, k);
     // A two-pixel dark margin keeps the tiled veil's cells apart.
     const int margin = 2 * detail;
@@ -229,8 +228,8 @@ Canvas DrawFlashBand(int detail) {
         float x = i == 0 ? 46.0f * k : width - 46.0f * k;
         DrawFlare(canvas, x, 64.0f * k, 22.0f * k, Color{0.9f, 0.95f, 1.0f});
     }
-    Mask text = PlaceText(width, height, LetteringBold, "M E T A L   C A T", 34.0f * k, 1.0f,
-                          1.0f, 2.0f * k, width * 0.5f, 64.0f * k);
+    Mask text = PlaceText(width, height, LetteringBold, "M E T A L   C A T", 34.0f * k, 1.0f, 1.0f,
+                          2.0f * k, width * 0.5f, 64.0f * k);
     DrawGlowText(canvas, text, Color{1.0f, 1.0f, 1.0f}, Color{0.2f, 0.5f, 1.0f}, 1.0f, k);
     // Black at the very edges, so the stretched band ends cleanly.
     for (int y = 0; y < height; ++y) {
