@@ -4,6 +4,7 @@
 #include "bsp/bsp_check.h"
 #include "bsp/bsp_file.h"
 #include "bsp/level_stats.h"
+#include "bsp/level_pictures.h"
 #include "bsp/level_textures.h"
 #include "bsp/lightmaps.h"
 #include "bsp/surfaces.h"
@@ -62,6 +63,8 @@ void MeasureLevelBuild(const char* path, std::vector<BenchStep>* steps) {
                               FatalError("error loading textures");
                           }
                       })});
+    steps->push_back({"level finer pictures", "finer_pictures",
+                      TimeStep([&] { ReplaceLevelTextures(path); })});
     steps->push_back({"level tex coords", "tex_coords", TimeStep(ComputeFaceTexCoords)});
     steps->push_back({"level lightmaps", "lightmaps", TimeStep([] {
                           if (BspData.lightDataSize != 0) {
