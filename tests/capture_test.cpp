@@ -1152,7 +1152,8 @@ TEST(Bench, MeasuresALevelFileFromOutsideItWithEveryCount) {
     ASSERT_TRUE(measured);
 
     EXPECT_EQ(report.levelFile, dir + "/level.bsp");
-    ASSERT_EQ(report.startup.levelBuild.size(), 5u);
+    // Read, load, textures, finer pictures, coordinates, lightmaps.
+    ASSERT_EQ(report.startup.levelBuild.size(), 6u);
     ASSERT_EQ(report.scenes.size(), 1u);
     const SceneCost& view = report.scenes[0];
     EXPECT_EQ(view.name, "level view");
