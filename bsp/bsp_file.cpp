@@ -22,39 +22,12 @@ static const char* PathBeingRead;
 static int64_t FileLength;
 static BspHeader Header;
 
-// The size of an open file in bytes; -1 when it cannot be told or does not
-// fit the system's file offsets.
-static int64_t FileSize(std::FILE* file) {
-#ifdef _WIN32
-    if (_fseeki64(file, 0, SEEK_END) != 0) {
-        return -1;
-    }
-    const int64_t length = _ftelli64(file);
-#else
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        return -1;
-    }
-    const int64_t length = ftello(file);
-#endif
-    std::rewind(file);
-    return length;
-}
-
-// Moves to byte offset of the file; false when it cannot.
-static bool SeekTo(std::FILE* file, int64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(file, offset, SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 int32_t ReadWholeFile(const char* path, uint8_t** buffer) {
     std::FILE* file = OpenDataFile(path);
     if (file == nullptr) {
         FatalError("Error opening %s: %s", path, std::strerror(errno));
     }
-    const int64_t length = FileSize(file);
+    const int64_t length = DataFileSize(file);
     // Lump offsets are 32-bit, so a longer file cannot be a level. A folder,
     // a FIFO or a device never gets here: OpenDataFile refuses them.
     if (length < 0 || length > MaxBspFileSize) {
@@ -87,7 +60,7 @@ int32_t CopyLumpData(int lump, void* destination, int32_t elementSize) {
     if (entry.length % elementSize != 0) {
         FatalError("LoadBSPFile: odd lump size");
     }
-    if (entry.length > 0 && (!SeekTo(FileBeingRead, entry.offset) ||
+    if (entry.length > 0 && (!SeekDataFile(FileBeingRead, entry.offset) ||
                              std::fread(destination, 1, static_cast<size_t>(entry.length),
                                         FileBeingRead) != static_cast<size_t>(entry.length))) {
         FatalError("File read failure\n\nlump %d of %s could not be read", lump, PathBeingRead);
@@ -208,7 +181,7 @@ void LoadBSPFile(const char* path) {
         FatalError("Error opening %s: %s", path, std::strerror(errno));
     }
     PathBeingRead = path;
-    FileLength = FileSize(FileBeingRead);
+    FileLength = DataFileSize(FileBeingRead);
     if (FileLength >= 0 && FileLength < BspHeaderSize) {
         FatalError("%s is too short to be a level", path);
     }

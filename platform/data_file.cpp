@@ -38,6 +38,7 @@
 // opens.
 static thread_local std::string RefusedPath;
 static thread_local int RefusedReason;
+static thread_local std::string LastOpened;
 
 // Every file opened since the list was last cleared, by the name it was
 // asked for; any thread may open data.
@@ -100,6 +101,7 @@ FILE* OpenDataFile(const char* path) {
     RefusedPath = file == nullptr ? path : "";
     RefusedReason = reason;
     if (file != nullptr) {
+        LastOpened = path;
         std::lock_guard<std::mutex> guard(FilesReadLock);
         FilesRead.insert(path);
     }
@@ -132,6 +134,24 @@ std::string DescribeRefusedDataFile() {
     }
 }
 
+int64_t DataFileSize(FILE* file) {
+#ifdef _WIN32
+    const int64_t length = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+    const int64_t length = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+#endif
+    std::rewind(file);
+    return length;
+}
+
+bool SeekDataFile(FILE* file, int64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 bool IsRegularDataFile(const char* path) {
     FILE* file = OpenDataFile(path);
     if (file == nullptr) {
@@ -139,6 +159,10 @@ bool IsRegularDataFile(const char* path) {
     }
     std::fclose(file);
     return true;
+}
+
+std::string LastDataFileOpened() {
+    return LastOpened;
 }
 
 std::vector<std::string> DataFilesRead() {

@@ -5,13 +5,46 @@
 #include "platform/window.h"
 #include "shell/demo.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 static FatalErrorHook CurrentHook;
 static const char* ProgramName = "Error";
+
+// Released when an allocation fails, so that the message can be made.
+static void* HeldBack;
+static std::atomic<bool> OutOfMemory{false};
+
+// The new-handler: ends the program with the message, once; a second
+// failure while the message is being made ends it at once.
+static void EndOutOfMemory() {
+    if (OutOfMemory.exchange(true)) {
+        std::fputs("Out of memory\n", stderr);
+        std::_Exit(1);
+    }
+    std::free(HeldBack);
+    HeldBack = nullptr;
+    const std::string file = LastDataFileOpened();
+    if (file.empty()) {
+        FatalError("Out of memory");
+    }
+    FatalError("Out of memory reading %s", file.c_str());
+}
+
+void EndOnOutOfMemory() {
+    if (HeldBack == nullptr) {
+        HeldBack = std::malloc(256 * 1024);
+    }
+    std::set_new_handler(EndOutOfMemory);
+}
+
+bool RunningOutOfMemory() {
+    return OutOfMemory.load();
+}
 
 void SetFatalErrorHook(FatalErrorHook hook) {
     CurrentHook = hook;
