@@ -5,6 +5,9 @@
 // that made it; its arrays are owned by the record. The image of texture is
 // the scene's to free. After a successful LoadObject3D every stored vertex
 // index lies in 0 … vertexCount − 1.
+//
+// Sizes: the counts are signed 16-bit, so a mesh is at most 4 + 12 x 32767 x
+// 2 bytes (768 KiB); no more of the file is read, whatever its length.
 #pragma once
 
 #include "math/matrix.h"
