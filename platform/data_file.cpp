@@ -109,19 +109,29 @@ FILE* OpenDataFile(const char* path) {
     return file;
 }
 
+// " in FOLDER" for a relative name; empty for an absolute one, or when the
+// working folder cannot be told.
+static std::string FolderOf(const std::string& path) {
+    std::error_code error;
+#ifdef _WIN32
+    const std::string folder = TextFromPath(std::filesystem::current_path(error));
+    const bool relative = PathFromText(path).is_relative();
+#else
+    const std::string folder = std::filesystem::current_path(error).string();
+    const bool relative = std::filesystem::path(path).is_relative();
+#endif
+    return relative && !error ? " in " + folder : std::string();
+}
+
+std::string NameDataFile(const char* path) {
+    return path + FolderOf(path);
+}
+
 std::string DescribeRefusedDataFile() {
     if (RefusedPath.empty()) {
         return std::string();
     }
-    std::error_code error;
-#ifdef _WIN32
-    const std::string folder = TextFromPath(std::filesystem::current_path(error));
-    const bool relative = PathFromText(RefusedPath).is_relative();
-#else
-    const std::string folder = std::filesystem::current_path(error).string();
-    const bool relative = std::filesystem::path(RefusedPath).is_relative();
-#endif
-    const std::string where = relative && !error ? " in " + folder : std::string();
+    const std::string where = FolderOf(RefusedPath);
     switch (RefusedReason) {
     case ENOENT:
         return RefusedPath + " was not found" + where;

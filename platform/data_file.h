@@ -49,6 +49,10 @@ std::string DescribeRefusedDataFile();
 // told to have been reading. Empty while none has been.
 std::string LastDataFileOpened();
 
+// A data file's name for a person, with the folder it was looked for in
+// when it is relative: "music/velt2002.mp3 in /home/ann/show".
+std::string NameDataFile(const char* path);
+
 // The names of the files OpenDataFile (or IsRegularDataFile) has opened
 // since ForgetDataFilesRead, exactly as they were asked for, each once,
 // sorted by their bytes.

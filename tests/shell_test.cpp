@@ -664,6 +664,49 @@ TEST_F(Program, MissingSoundtrackIsFatalBeforeAnyFrame) {
     EXPECT_NE(result.output.find("Can't create stream"), std::string::npos) << result.output;
 }
 
+// Data files that open but cannot be used: the show's own message first,
+// then after a blank line the file, its folder and why; the MP3 decoder's
+// notes on what it skipped never reach the terminal.
+TEST_F(Program, UnusableFilesAreNamedWithWhy) {
+    std::vector<uint8_t> junk(5000);
+    uint32_t seed = 36;
+    for (uint8_t& byte : junk) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    const std::vector<uint8_t> mesh = ReadFileBytes(dir + "/objects/cat.3dg");
+    ASSERT_GT(mesh.size(), 100u);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"music/velt2002.mp3", {}, "Can't create stream", "is empty"},
+        {"music/velt2002.mp3", junk, "Can't create stream", "holds no MPEG audio frames"},
+        {"objects/cat.3dg", std::vector<uint8_t>(mesh.begin(), mesh.begin() + 100),
+         "Error loading 3DG",
+         "is cut short: its counts ask for " + std::to_string(mesh.size()) +
+             " bytes, it holds 100"},
+        {"objects/cat.3dg",
+         {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "Error loading 3DG",
+         "is damaged: triangle 0 names vertex 9, outside its 1 vertices"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteFileBytes(dir + "/" + c.file, c.bytes);
+        CommandResult result = Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+        const std::string expected = std::string("tessaline: ") + c.message + "\n\n" + c.file +
+                                     " in " + std::filesystem::canonical(dir).string() + " " +
+                                     c.why + "\n";
+        EXPECT_EQ(result.status, 1) << c.file << "\n" << result.output;
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << result.output;
+        EXPECT_EQ(result.output.find("Note:"), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(Program, SoundOutputThatCannotOpenIsFatal) {
     CommandResult result = Run("SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(result.status, 1);
