@@ -433,6 +433,12 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
         {{"--whole", "9", "--help"}, ParseResult::Bad, "(1 to 8 frames)"},
         {{"--help", "--whole", "9"}, ParseResult::Help, ""},
         {{"-h"}, ParseResult::Help, ""},
+        // Control characters are shown escaped, never sent to the terminal.
+        {{"--colour", "\x1b[2J"}, ParseResult::Bad, "bad value for --colour: \"\\x1b[2J\""},
+        {{"--whole", "1\n2"}, ParseResult::Bad, "bad value for --whole: \"1\\n2\""},
+        {{"--whole=\t\x7f"}, ParseResult::Bad, "bad value for --whole: \"\\t\\x7f\""},
+        {{"--a\x1b]0;x\x07"}, ParseResult::Bad, "unknown option --a\\x1b]0;x\\x07"},
+        {{"--flag=\r"}, ParseResult::Bad, "--flag takes no value"},
     };
     for (const Case& c : cases) {
         EveryForm values;
@@ -445,6 +451,9 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
                   c.result)
             << line << " " << parsed.error;
         EXPECT_NE(parsed.error.find(c.error), std::string::npos) << line << ": " << parsed.error;
+        EXPECT_TRUE(std::none_of(parsed.error.begin(), parsed.error.end(), [](char k) {
+            return k >= 0 && k < 0x20;
+        })) << parsed.error;
     }
 
     // What a good command line fills.
