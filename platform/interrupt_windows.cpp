@@ -69,7 +69,31 @@ BOOL WINAPI KeepConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// Ends the process at once with 128 + the event's signal number.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        ExitProcess(128 + SIGINT);
+    case CTRL_BREAK_EVENT:
+        ExitProcess(128 + SIGBREAK);
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        ExitProcess(128 + SIGHUP);
+    default:
+        return FALSE;
+    }
+}
+
 } // namespace
+
+void EndOnInterruptions() {
+    // The handler registered last is asked first.
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true)) {
+        SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
+    }
+}
 
 void CatchInterruptions() {
     if (HandledEvent.load() == nullptr) {

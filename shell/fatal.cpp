@@ -54,13 +54,8 @@ void SetFatalErrorProgram(const char* name) {
     ProgramName = name;
 }
 
-void FatalError(const char* format, ...) {
-    char message[FatalErrorMessageSize];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(message, sizeof message, format, arguments);
-    va_end(arguments);
-
+// Ends the program with message, in a box too when box is set.
+[[noreturn]] static void EndWithMessage(const char* message, bool box) {
     if (CurrentHook != nullptr) {
         CurrentHook(message);
     }
@@ -75,6 +70,30 @@ void FatalError(const char* format, ...) {
 #endif
     ShutdownDisplay();
     std::fprintf(stderr, "%s: %s\n", ProgramName, text.c_str());
-    ShowErrorBox("Error", text.c_str());
+    if (box) {
+        ShowErrorBox("Error", text.c_str());
+    }
     std::exit(1);
+}
+
+void FatalError(const char* format, ...) {
+    char message[FatalErrorMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    EndWithMessage(message, true);
+}
+
+void FatalCommandLineError(const char* format, ...) {
+    char message[FatalErrorMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+#ifdef _WIN32
+    EndWithMessage(message, true);
+#else
+    EndWithMessage(message, false);
+#endif
 }

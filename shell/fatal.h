@@ -21,6 +21,13 @@ using FatalErrorHook = void (*)(const char* message);
 // printf-style; never returns.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A mistake on the command line found only once the program runs (a display
+// that is not there): as FatalError, but told on standard error alone except
+// on Windows, where a windowed program has no other way to tell it than the
+// box.
+[[noreturn]] void FatalCommandLineError(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
 // Routes FatalError's formatted message to hook first (nullptr removes it).
 void SetFatalErrorHook(FatalErrorHook hook);
 

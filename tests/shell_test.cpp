@@ -757,6 +757,57 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
     EXPECT_EQ(result.status, 0) << result.output;
 }
 
+// The error box under Xvfb, played by a stand-in for zenity (SDL's box
+// program) that stays up as long as the program that opened it lives, as a
+// box nobody answers would: SIGTERM and SIGHUP end a program waiting on its
+// load failure's box, with 128 + n; a display that is not there is a
+// command-line mistake, told on standard error with no box.
+TEST_F(Program, ErrorBoxNeverOutlivesAnInterruptionAndCommandLineMistakesShowNone) {
+    if (RunCommand("command -v Xvfb").status != 0) {
+        GTEST_SKIP() << "Xvfb missing";
+    }
+    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 29) % 40);
+    const std::string bin = dir + "/bin";
+    const std::string box = dir + "/box.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream zenity(bin + "/zenity");
+        zenity << "#!/bin/sh\necho \"$@\" > '" << box
+               << "'\nwhile kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n";
+    }
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    std::filesystem::remove(dir + "/objects/cat.3dg");
+    struct Case {
+        const char* what;
+        const char* arguments;
+        const char* signal; // sent once the box is up; "" for none
+        int status;
+        bool boxShown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SIGTERM during the box", "", "TERM", 143, true, "Error loading 3DG"},
+        {"SIGHUP during the box", "", "HUP", 129, true, "Error loading 3DG"},
+        {"no display 5", " --display 5", "", 1, false, "There is no display 5."},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(box);
+        const std::string signal = *c.signal == '\0' ? std::string()
+                                                     : "for i in $(seq 200); do [ -s '" + box +
+                                                           "' ] && break; sleep 0.1; done; kill -" +
+                                                           c.signal + " $pid; ";
+        const std::string script =
+            "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
+            "PATH='" + bin + "':$PATH DISPLAY=" + display +
+            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + BinaryPath() +
+            c.arguments + " & pid=$!; " + signal + "wait $pid; status=$?; kill $xpid; exit $status";
+        CommandResult result = RunCommand("cd " + dir + " && (" + script + ")", 120);
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.what << result.output;
+        EXPECT_EQ(std::filesystem::exists(box), c.boxShown) << c.what;
+    }
+}
+
 // --presenter in a real window: Space holds the picture (two screenshots a
 // second apart are the same) and resumes it (the next one differs); the
 // jump keys run and Escape still ends the show.
