@@ -71,18 +71,24 @@ BOOL WINAPI KeepConsoleEvent(DWORD event) {
 
 // Ends the process at once with 128 + the event's signal number.
 BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    int signal = 0;
     switch (event) {
     case CTRL_C_EVENT:
-        ExitProcess(128 + SIGINT);
+        signal = SIGINT;
+        break;
     case CTRL_BREAK_EVENT:
-        ExitProcess(128 + SIGBREAK);
+        signal = SIGBREAK;
+        break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        ExitProcess(128 + SIGHUP);
+        signal = SIGHUP;
+        break;
     default:
         return FALSE;
     }
+    ExitProcess(static_cast<UINT>(128 + signal));
+    return TRUE;
 }
 
 } // namespace
