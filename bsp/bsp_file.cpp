@@ -15,10 +15,11 @@
 
 BspLevel BspData;
 
-// The file being loaded, valid only inside LoadBSPFile (a load that ended in
-// FatalError through a hook leaves it for the next load to release).
-static uint8_t* FileBuffer;
-static int32_t FileLength;
+// The file being loaded, open only inside LoadBSPFile (a load that ended in
+// FatalError through a hook leaves it for the next load to close).
+static std::FILE* FileBeingRead;
+static const char* PathBeingRead;
+static int64_t FileLength;
 static BspHeader Header;
 
 int32_t ReadWholeFile(const char* path, uint8_t** buffer) {
@@ -26,23 +27,25 @@ int32_t ReadWholeFile(const char* path, uint8_t** buffer) {
     if (file == nullptr) {
         FatalError("Error opening %s: %s", path, std::strerror(errno));
     }
-    std::fseek(file, 0, SEEK_END);
-    long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
+    const int64_t length = DataFileSize(file);
     // Lump offsets are 32-bit, so a longer file cannot be a level. A folder,
     // a FIFO or a device never gets here: OpenDataFile refuses them.
-    if (length < 0 || length >= INT32_MAX) {
+    if (length < 0 || length > MaxBspFileSize) {
         std::fclose(file);
-        FatalError("File read failure");
+        FatalError("File read failure\n\n%s is larger than a level can be (at most %d bytes)", path,
+                   MaxBspFileSize);
     }
     auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
-    assert(data != nullptr);
+    if (data == nullptr) {
+        std::fclose(file);
+        FatalError("Out of memory reading %s", path);
+    }
     data[length] = 0;
     size_t read = std::fread(data, 1, static_cast<size_t>(length), file);
     std::fclose(file);
     if (read != static_cast<size_t>(length)) {
         std::free(data);
-        FatalError("File read failure");
+        FatalError("File read failure\n\n%s could not be read whole", path);
     }
     *buffer = data;
     return static_cast<int32_t>(length);
@@ -57,8 +60,10 @@ int32_t CopyLumpData(int lump, void* destination, int32_t elementSize) {
     if (entry.length % elementSize != 0) {
         FatalError("LoadBSPFile: odd lump size");
     }
-    if (entry.length > 0) {
-        std::memcpy(destination, FileBuffer + entry.offset, static_cast<size_t>(entry.length));
+    if (entry.length > 0 && (!SeekDataFile(FileBeingRead, entry.offset) ||
+                             std::fread(destination, 1, static_cast<size_t>(entry.length),
+                                        FileBeingRead) != static_cast<size_t>(entry.length))) {
+        FatalError("File read failure\n\nlump %d of %s could not be read", lump, PathBeingRead);
     }
     return entry.length / elementSize;
 }
@@ -166,14 +171,23 @@ void ConvertMipTexTable(bool toFile) {
 
 void LoadBSPFile(const char* path) {
     ReleaseLevel();
-    std::free(FileBuffer);
-    FileBuffer = nullptr;
-    int32_t length = ReadWholeFile(path, &FileBuffer);
-    FileLength = length;
-    if (length < BspHeaderSize) {
+    if (FileBeingRead != nullptr) {
+        std::fclose(FileBeingRead);
+    }
+    // Only the header is read before it says this is a level; then only the
+    // lumps, each bounded by its rule, never the whole file.
+    FileBeingRead = OpenDataFile(path);
+    if (FileBeingRead == nullptr) {
+        FatalError("Error opening %s: %s", path, std::strerror(errno));
+    }
+    PathBeingRead = path;
+    FileLength = DataFileSize(FileBeingRead);
+    if (FileLength >= 0 && FileLength < BspHeaderSize) {
         FatalError("%s is too short to be a level", path);
     }
-    std::memcpy(&Header, FileBuffer, sizeof Header);
+    if (std::fread(&Header, 1, sizeof Header, FileBeingRead) != sizeof Header) {
+        FatalError("File read failure\n\n%s could not be read", path);
+    }
     Header.version = FromLittle32(Header.version);
     for (BspLump& lump : Header.lumps) {
         lump.offset = FromLittle32(lump.offset);
@@ -181,6 +195,10 @@ void LoadBSPFile(const char* path) {
     }
     if (Header.version != BspVersion) {
         FatalError("%s is not version %i", path, BspVersion);
+    }
+    if (FileLength < 0 || FileLength > MaxBspFileSize) {
+        FatalError("File read failure\n\n%s is larger than a level can be (at most %d bytes)", path,
+                   MaxBspFileSize);
     }
 
     for (const LumpRule& rule : LumpRules) {
@@ -198,13 +216,16 @@ void LoadBSPFile(const char* path) {
         // One spare byte everywhere; the entity text relies on it being zero.
         size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(rule.elementSize);
         auto* array = static_cast<uint8_t*>(std::calloc(bytes + 1, 1));
-        assert(array != nullptr);
+        if (array == nullptr) {
+            FatalError("Out of memory reading %s", path);
+        }
         LumpSlot slot = SlotOf(rule.lump);
         *slot.array = array;
         *slot.count = CopyLumpData(rule.lump, array, rule.elementSize);
     }
-    std::free(FileBuffer);
-    FileBuffer = nullptr;
+    std::fclose(FileBeingRead);
+    FileBeingRead = nullptr;
+    PathBeingRead = nullptr;
     FileLength = 0;
 
     ConvertBspByteOrder(false);

@@ -6,6 +6,12 @@
 // index the rest of the level code follows, so that later code may trust the
 // store. BspData owns the arrays; loading another level releases the previous
 // ones. Every failure ends the program through FatalError.
+//
+// Nothing but the header is read before it says version 29; then each lump
+// alone, once its length is within its limit (LumpRules in bsp_file.cpp: at
+// most about 10 MB in all) and it lies inside the file. Offsets and lengths
+// are signed 32-bit, so a file longer than MaxBspFileSize bytes cannot be a
+// level and is refused before any lump is read.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,9 @@
 constexpr int32_t BspVersion = 29;
 constexpr int BspLumpCount = 15;
 constexpr int BspHeaderSize = 4 + 8 * BspLumpCount;
+
+// The largest level file accepted, in bytes: the largest 32-bit lump end.
+constexpr int32_t MaxBspFileSize = 2147483647;
 
 enum BspLumpIndex {
     LumpEntities = 0,
@@ -169,15 +178,16 @@ extern BspLevel BspData;
 void LoadBSPFile(const char* path);
 
 // Reads the whole file into buffer (its length plus one zero byte) and returns
-// the length in bytes. Failures are fatal.
+// the length in bytes: for the bench. Failures, a file longer than
+// MaxBspFileSize among them, are fatal.
 int32_t ReadWholeFile(const char* path, uint8_t** buffer);
 
 // During LoadBSPFile: the lump's length / elementSize (integer division).
 int32_t LumpCount(int lump, int32_t elementSize);
 
-// During LoadBSPFile: copies the lump into destination (sized by LumpCount) and
-// returns its element count; a length that is not a whole number of elements
-// is fatal.
+// During LoadBSPFile: reads the lump from the file into destination (sized
+// by LumpCount) and returns its element count; a length that is not a whole
+// number of elements, or a lump that cannot be read, is fatal.
 int32_t CopyLumpData(int lump, void* destination, int32_t elementSize);
 
 // Converts every multi-byte field of BspData between file and host order.

@@ -1,5 +1,13 @@
 // The JPEG reader: libjpeg's standard decompression with default parameters,
 // into a new registered 24-bit RGB Image.
+//
+// Sizes: a picture declaring more than MaxImageSide pixels a side is refused
+// from its header, before any pixel is decoded; the largest accepted takes
+// 3 bytes a pixel (192 MiB at 8192 x 8192) and what the library needs beside
+// it. The library reads the file as it decodes and stops at its end marker,
+// so a long file is never read whole. Memory the library cannot get ends the
+// program with its message after the file's name, memory for the pixels
+// with "Out of memory reading FILE" (EndOnOutOfMemory).
 #pragma once
 
 #include <cstdint>

@@ -42,29 +42,46 @@ Object3D* NewObject3D() {
     return object;
 }
 
-int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object) {
+int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object, std::string* why) {
+    std::string trouble;
+    const auto refuse = [&](std::string text) {
+        if (why != nullptr) {
+            *why = std::move(text);
+        }
+        return -1;
+    };
     FILE* file = OpenDataFile(path);
     if (file == nullptr) {
-        return -1;
+        return refuse(std::string());
     }
+    const int64_t fileSize = DataFileSize(file);
     uint8_t counts[4];
     std::vector<uint8_t> body;
     int vertexCount = 0;
     int faceCount = 0;
-    bool ok = std::fread(counts, 1, sizeof counts, file) == sizeof counts;
-    if (ok) {
+    if (std::fread(counts, 1, sizeof counts, file) != sizeof counts) {
+        trouble = "is cut short: it holds " + std::to_string(fileSize) +
+                  " bytes, fewer than its two counts";
+    } else {
         vertexCount = ReadInt16(counts);
         faceCount = ReadInt16(counts + 2);
-        ok = vertexCount > 0 && faceCount >= 0;
+        if (vertexCount < 1) {
+            trouble = "has no vertices (its vertex count is " + std::to_string(vertexCount) + ")";
+        } else if (faceCount < 0) {
+            trouble = "has a negative triangle count, " + std::to_string(faceCount);
+        }
     }
-    if (ok) {
+    if (trouble.empty()) {
         // Trailing bytes beyond the mesh are never read.
         body.resize(12 * static_cast<size_t>(vertexCount) + 12 * static_cast<size_t>(faceCount));
-        ok = std::fread(body.data(), 1, body.size(), file) == body.size();
+        if (std::fread(body.data(), 1, body.size(), file) != body.size()) {
+            trouble = "is cut short: its counts ask for " + std::to_string(4 + body.size()) +
+                      " bytes, it holds " + std::to_string(fileSize);
+        }
     }
     std::fclose(file);
-    if (!ok) {
-        return -1;
+    if (!trouble.empty()) {
+        return refuse(trouble);
     }
     const uint8_t* positions = body.data();
     const uint8_t* vertexNormals = positions + 6 * vertexCount;
@@ -73,7 +90,9 @@ int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object) {
     for (int i = 0; i < 3 * faceCount; i++) {
         int index = ReadInt16(triangles + 2 * i);
         if (index < 0 || index >= vertexCount) {
-            return -1;
+            return refuse("is damaged: triangle " + std::to_string(i / 3) + " names vertex " +
+                          std::to_string(index) + ", outside its " + std::to_string(vertexCount) +
+                          " vertices");
         }
     }
 

@@ -5,12 +5,16 @@
 // that made it; its arrays are owned by the record. The image of texture is
 // the scene's to free. After a successful LoadObject3D every stored vertex
 // index lies in 0 … vertexCount − 1.
+//
+// Sizes: the counts are signed 16-bit, so a mesh is at most 4 + 12 x 32767 x
+// 2 bytes (768 KiB); no more of the file is read, whatever its length.
 #pragma once
 
 #include "math/matrix.h"
 #include "math/vector.h"
 
 #include <cstdint>
+#include <string>
 
 // One vertex: position, then the texture coordinates that the drawing code
 // writes (environment mapping).
@@ -52,8 +56,10 @@ Object3D* NewObject3D();
 
 // Reads the 3DG file at path into object, storing drawFlags. Returns 0, or
 // -1 when the file cannot be opened or is not a whole, consistent mesh; the
-// object is then left untouched.
-int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object);
+// object is then left untouched. why, when given, receives what is wrong with
+// a file that opened, after its name ("is cut short: …"); it stays empty
+// when the file could not be opened (DescribeRefusedDataFile tells why).
+int LoadObject3D(const char* path, uint8_t drawFlags, Object3D* object, std::string* why = nullptr);
 
 // Moves the mesh (and its bounds) so that the bounding box is centred on the
 // origin. Normals are not touched.

@@ -1,5 +1,8 @@
 // 256-colour palettes: reading them from files and turning 8-bit palette
 // indices into RGB.
+//
+// Sizes: a palette is 768 bytes, read from the start or the end of its file;
+// nothing else of the file is read, whatever its length.
 #pragma once
 
 #include "image/image.h"

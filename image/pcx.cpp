@@ -15,6 +15,13 @@
 // other byte, 0xC0 included, is one pixel. Runs may cross line ends. The
 // palette is the last 768 bytes of the file, so the data must end before them;
 // data that ends early leaves the rest of the picture at index 0.
+//
+// Sizes: a picture of at most MaxImageSide pixels a side (width x height
+// bytes of indices, then 3 bytes a pixel), whatever the header declares
+// beyond that being refused before anything is allocated. The file may be of
+// any length: the data is decoded in pieces of 64 KiB as it is read, and
+// reading stops where the picture is full (after at most twice the stream's
+// length), so a file far longer than its picture is never read whole.
 #include "image/pcx.h"
 
 #include "image/image.h"
@@ -30,6 +37,9 @@
 namespace {
 
 enum class PcxResult { Ok, CannotOpen, NotEightBit, TooLarge, Truncated };
+
+// Bytes of data read at a time.
+constexpr size_t PcxPieceSize = 65536;
 
 struct PcxFormat {
     int bitsPerPixel;
@@ -67,11 +77,7 @@ PcxResult ReadPcxIndices(Image* image, PcxFormat* format, const char* path) {
         return PcxResult::CannotOpen;
     }
     uint8_t header[128];
-    long fileSize = 0;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        fileSize = std::ftell(file.get());
-    }
-    std::rewind(file.get());
+    const int64_t fileSize = DataFileSize(file.get());
     if (fileSize < 128 + PaletteFileSize ||
         std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
         return PcxResult::Truncated;
@@ -93,26 +99,42 @@ PcxResult ReadPcxIndices(Image* image, PcxFormat* format, const char* path) {
     const size_t stride = std::max<size_t>(header[66] | header[67] << 8, width);
     // The stream ends with the last line's pixels; its padding may be absent.
     const size_t end = (height - 1) * stride + width;
-    size_t dataBytes = static_cast<size_t>(fileSize) - 128 - PaletteFileSize;
-    std::vector<uint8_t> data(dataBytes);
-    if (std::fread(data.data(), 1, dataBytes, file.get()) != dataBytes) {
-        return PcxResult::Truncated;
-    }
+    // The data is read in pieces as it is decoded, never whole: every two
+    // bytes move at least one place along the stream, so no more than
+    // 2 x end bytes are ever read, whatever the file's length.
+    size_t dataLeft = static_cast<size_t>(fileSize) - 128 - PaletteFileSize;
     image->pixels.assign(width * height, 0);
+    std::vector<uint8_t> piece(std::min<size_t>(dataLeft, PcxPieceSize));
     size_t in = 0;
+    size_t held = 0;
+    // The next data byte; false at the end of the data.
+    auto next = [&](uint8_t* byte) {
+        if (in == held) {
+            if (dataLeft == 0) {
+                return false;
+            }
+            held = std::fread(piece.data(), 1, std::min(dataLeft, piece.size()), file.get());
+            if (held == 0) {
+                return false;
+            }
+            dataLeft -= held;
+            in = 0;
+        }
+        *byte = piece[in++];
+        return true;
+    };
     size_t p = 0;
     // Data that ends before the picture is full (a file cut short) leaves
     // the rest of the picture at index 0.
-    while (p < end && in < dataBytes) {
-        uint8_t b = data[in++];
+    uint8_t b = 0;
+    while (p < end && next(&b)) {
         size_t run = 1;
         uint8_t value = b;
         if (b > 0xC0) {
-            if (in == dataBytes) {
+            if (!next(&value)) {
                 break;
             }
             run = b & 0x3F;
-            value = data[in++];
         }
         // A run that would pass the end of the picture is cut there.
         WriteRun(image, stride, end, value, run, &p);

@@ -6,6 +6,11 @@
 // row first, R, G, B(, A). A file cut short shows
 // with its missing pixels black; an unsupported kind, a header cut short or a
 // picture larger than MaxImageSide ends the program through FatalError.
+//
+// Sizes: at most MaxImageSide pixels a side, 4 bytes a pixel (256 MiB at
+// 8192 x 8192), bounded from the header before anything is allocated; no
+// more of the file is read than the picture takes, so a long file is never
+// read whole.
 #pragma once
 
 #include "image/image.h"

@@ -38,6 +38,7 @@
 // opens.
 static thread_local std::string RefusedPath;
 static thread_local int RefusedReason;
+static thread_local std::string LastOpened;
 
 // Every file opened since the list was last cleared, by the name it was
 // asked for; any thread may open data.
@@ -100,6 +101,7 @@ FILE* OpenDataFile(const char* path) {
     RefusedPath = file == nullptr ? path : "";
     RefusedReason = reason;
     if (file != nullptr) {
+        LastOpened = path;
         std::lock_guard<std::mutex> guard(FilesReadLock);
         FilesRead.insert(path);
     }
@@ -107,19 +109,29 @@ FILE* OpenDataFile(const char* path) {
     return file;
 }
 
+// " in FOLDER" for a relative name; empty for an absolute one, or when the
+// working folder cannot be told.
+static std::string FolderOf(const std::string& path) {
+    std::error_code error;
+#ifdef _WIN32
+    const std::string folder = TextFromPath(std::filesystem::current_path(error));
+    const bool relative = PathFromText(path).is_relative();
+#else
+    const std::string folder = std::filesystem::current_path(error).string();
+    const bool relative = std::filesystem::path(path).is_relative();
+#endif
+    return relative && !error ? " in " + folder : std::string();
+}
+
+std::string NameDataFile(const char* path) {
+    return path + FolderOf(path);
+}
+
 std::string DescribeRefusedDataFile() {
     if (RefusedPath.empty()) {
         return std::string();
     }
-    std::error_code error;
-#ifdef _WIN32
-    const std::string folder = TextFromPath(std::filesystem::current_path(error));
-    const bool relative = PathFromText(RefusedPath).is_relative();
-#else
-    const std::string folder = std::filesystem::current_path(error).string();
-    const bool relative = std::filesystem::path(RefusedPath).is_relative();
-#endif
-    const std::string where = relative && !error ? " in " + folder : std::string();
+    const std::string where = FolderOf(RefusedPath);
     switch (RefusedReason) {
     case ENOENT:
         return RefusedPath + " was not found" + where;
@@ -132,6 +144,24 @@ std::string DescribeRefusedDataFile() {
     }
 }
 
+int64_t DataFileSize(FILE* file) {
+#ifdef _WIN32
+    const int64_t length = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+    const int64_t length = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+#endif
+    std::rewind(file);
+    return length;
+}
+
+bool SeekDataFile(FILE* file, int64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 bool IsRegularDataFile(const char* path) {
     FILE* file = OpenDataFile(path);
     if (file == nullptr) {
@@ -139,6 +169,10 @@ bool IsRegularDataFile(const char* path) {
     }
     std::fclose(file);
     return true;
+}
+
+std::string LastDataFileOpened() {
+    return LastOpened;
 }
 
 std::vector<std::string> DataFilesRead() {

@@ -24,6 +24,13 @@ int InterruptSignal();
 // The signal's name for a message: "SIGTERM"; "signal N" for others.
 const char* InterruptName(int signal);
 
+// Makes the interruptions above end the process at once with status 128 +
+// the signal's number, whatever handled them before (SDL's, which turn them
+// into a quit request nobody reads, or CatchInterruptions'): for a modal
+// error box, which waits for a person who may not be there. A signal the
+// starter set aside stays so. Safe to call more than once.
+void EndOnInterruptions();
+
 // Forgets a caught interruption (tests that run a tool twice in one process).
 void ClearInterrupt();
 

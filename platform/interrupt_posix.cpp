@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 static std::atomic<int> CaughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -24,6 +25,23 @@ void CatchInterruptions() {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal the starter set aside stays so (nohup's SIGHUP).
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
+        if (before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+static void EndAtOnce(int signal) {
+    std::_Exit(128 + signal);
+}
+
+void EndOnInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = EndAtOnce;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction before {};
         sigaction(signal, nullptr, &before);
         if (before.sa_handler != SIG_IGN) {

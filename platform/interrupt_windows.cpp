@@ -69,7 +69,37 @@ BOOL WINAPI KeepConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// Ends the process at once with 128 + the event's signal number.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    int signal = 0;
+    switch (event) {
+    case CTRL_C_EVENT:
+        signal = SIGINT;
+        break;
+    case CTRL_BREAK_EVENT:
+        signal = SIGBREAK;
+        break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        signal = SIGHUP;
+        break;
+    default:
+        return FALSE;
+    }
+    ExitProcess(static_cast<UINT>(128 + signal));
+    return TRUE;
+}
+
 } // namespace
+
+void EndOnInterruptions() {
+    // The handler registered last is asked first.
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true)) {
+        SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
+    }
+}
 
 void CatchInterruptions() {
     if (HandledEvent.load() == nullptr) {

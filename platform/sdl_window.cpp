@@ -6,6 +6,8 @@
 // the picture and presenting belong to the window file linked with this one.
 #include "platform/sdl_window.h"
 
+#include "platform/interrupt.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -204,6 +206,9 @@ bool ShowErrorBox(const char* title, const char* message) {
         std::strcmp(driver, "dummy") == 0) {
         return false;
     }
+    // The box waits for a click that may never come: an interruption still
+    // ends the program, with 128 + its number.
+    EndOnInterruptions();
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, nullptr) == 0;
 }
 

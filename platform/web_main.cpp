@@ -30,6 +30,7 @@
 #include "platform/web_page.h"
 #include "platform/window.h"
 #include "shell/demo.h"
+#include "shell/fatal.h"
 #include "shell/music.h"
 #include "shell/option_table.h"
 #include "shell/picture_size.h"
@@ -366,6 +367,7 @@ static bool StartAtRow() {
 }
 
 int main() {
+    EndOnOutOfMemory();
     std::string value;
     const bool virtualClock = GetPageOption("at", &value) || GetPageOption("bench", &value);
     if (GetPageOption("at", &value) && !ReadTimes(value, &AtFrames)) {

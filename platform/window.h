@@ -166,6 +166,8 @@ int64_t ReadPlatformCounter();
 int64_t ReadPlatformCounterFrequency();
 
 // Shows a modal error box when a display can show one; false otherwise.
+// While it is up, SIGINT, SIGTERM and SIGHUP (on Windows the console's
+// events) end the program with 128 + their number (EndOnInterruptions).
 bool ShowErrorBox(const char* title, const char* message);
 
 // Shows a modal message box, whether or not SDL has started: an error's

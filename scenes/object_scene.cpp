@@ -11,6 +11,7 @@
 #include "image/pcx.h"
 #include "image/tga.h"
 #include "math/camera.h"
+#include "platform/data_file.h"
 #include "platform/gl.h"
 #include "scenes/object_draw.h"
 #include "scenes/overlay.h"
@@ -20,6 +21,7 @@
 #include "shell/sequencer.h"
 
 #include <cmath>
+#include <string>
 
 Object3D* SceneObject;
 Camera* SceneCamera;
@@ -31,8 +33,13 @@ int32_t FlashTexture;
 
 void ObjectSceneLoad() {
     SceneObject = NewObject3D();
-    if (LoadObject3D("objects/cat.3dg", 3, SceneObject) != 0) {
-        FatalError("Error loading 3DG");
+    std::string why;
+    if (LoadObject3D("objects/cat.3dg", 3, SceneObject, &why) != 0) {
+        if (why.empty()) {
+            FatalError("Error loading 3DG");
+        }
+        FatalError("Error loading 3DG\n\n%s %s", NameDataFile("objects/cat.3dg").c_str(),
+                   why.c_str());
     }
     SetObjectAngles(SceneObject, 90, 0, 0);
     SetObjectPosition(SceneObject, -400, 0, 0);

@@ -75,7 +75,7 @@ void OpenDisplay(bool headless) {
     const std::vector<DisplayInfo> displays = ListDisplays();
     int index = FindDisplayIndex(DisplayNumber, displays);
     if (index < 0 && !(DisplayNumber == 1 && displays.empty())) {
-        FatalError("%s", DescribeMissingDisplay(DisplayNumber, displays).c_str());
+        FatalCommandLineError("%s", DescribeMissingDisplay(DisplayNumber, displays).c_str());
     }
     index = index < 0 ? 0 : index;
     ChooseDisplay(index);

@@ -27,6 +27,7 @@ static void Say(FILE* to, const std::string& text, bool error) {
 
 int main(int argc, char** argv) {
     SetFatalErrorProgram("tessaline");
+    EndOnOutOfMemory();
     PlayerOptions options;
     const ProgramOptions table = PlayerOptionTable(&options);
     ParsedOptions parsed;

@@ -5,8 +5,17 @@
 // after loading and before the first frame.
 #pragma once
 
+#include <string>
+
+// Why the file at path holds no sound a decoder could play, for a person:
+// "is empty", "holds no MPEG audio frames" (none in its first 64 KiB after
+// any ID3v2 tag, two in a row or one that ends the file); empty when it
+// does, or cannot be opened (DescribeRefusedDataFile tells why).
+std::string WhyNoMp3Sound(const char* path);
+
 // Opens the default sound output at 44100 Hz and the stream of path.
-// Failures end the program through FatalError.
+// Failures end the program through FatalError: "Can't create stream", then
+// after a blank line the file, its folder and why.
 void OpenMusic(const char* path);
 
 // Starts the stream from its beginning; failure is fatal.

@@ -338,6 +338,28 @@ static bool ReadValue(const Option& option, const char* value) {
     return false;
 }
 
+std::string ShowControlCharacters(const std::string& text) {
+    static const char Digits[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += Digits[byte >> 4];
+            shown += Digits[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* const* argv,
                          ParsedOptions* parsed) {
     bool optionsEnded = false;
@@ -361,13 +383,13 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
             option = name == row.name ? &row : option;
         }
         if (option == nullptr) {
-            parsed->error = "unknown option " + name;
+            parsed->error = "unknown option " + ShowControlCharacters(name);
             return ParseResult::Bad;
         }
         std::string value;
         if (option->form == OptionForm::Flag) {
             if (equals != std::string::npos) {
-                parsed->error = name + " takes no value";
+                parsed->error = ShowControlCharacters(name) + " takes no value";
                 return ParseResult::Bad;
             }
             if (auto* flag = std::get_if<bool*>(&option->target)) {
@@ -383,8 +405,8 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
                 return ParseResult::Bad;
             }
             if (!ReadValue(*option, value.c_str())) {
-                parsed->error = "bad value for " + name + ": \"" + value + "\" (" +
-                                ExpectedValue(*option) + ")";
+                parsed->error = "bad value for " + name + ": \"" + ShowControlCharacters(value) +
+                                "\" (" + ExpectedValue(*option) + ")";
                 return ParseResult::Bad;
             }
         }
@@ -411,7 +433,7 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
     }
     const int32_t count = static_cast<int32_t>(parsed->operands.size());
     if (count > 0 && table.maxOperands == 0) {
-        parsed->error = "unexpected argument " + parsed->operands[0];
+        parsed->error = "unexpected argument " + ShowControlCharacters(parsed->operands[0]);
         return ParseResult::Bad;
     }
     if (table.maxOperands >= 0 && count > table.maxOperands) {

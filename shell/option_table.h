@@ -104,6 +104,12 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
 // and returns the table's usageStatus; for Run returns -1 (go on).
 int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error);
 
+// text with its control characters written out, so that an echoed argument
+// neither steers the terminal nor splits a one-line message: "\x1b" for
+// ESC, "\n", "\t", "\r"; every other byte as it is (UTF-8 text stays
+// readable).
+std::string ShowControlCharacters(const std::string& text);
+
 // Whether the command line named option (as "--from").
 bool OptionGiven(const ParsedOptions& parsed, const char* option);
 

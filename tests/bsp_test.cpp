@@ -262,6 +262,44 @@ TEST(BspLoadDeathTest, MissingShortAndTruncatedFiles) {
                 "lump 7 lies outside .*/negative.bsp: the file is cut short or damaged\n");
 }
 
+#ifndef _WIN32
+// Files far larger than any level, made sparse, loaded with the address
+// space held to 256 MB more than the test maps: only the header is read
+// before the version is known, then only the lumps.
+TEST(BspLoadDeathTest, BigFilesAreNeverReadWhole) {
+    struct BigFile {
+        const char* name;
+        std::vector<uint8_t> start; // the file's first bytes; the rest are zeros
+        int64_t size;
+        int status;
+        const char* message; // regular expression
+    };
+    const std::vector<uint8_t> level = BuildLevelFile(MakeTwoRoomLevel());
+    const BigFile cases[] = {
+        {"1 GB of junk", std::vector<uint8_t>(BspHeaderSize, 'J'), int64_t{1} << 30, 1,
+         "Error: .*/big.bsp is not version 29\n"},
+        {"a level followed by 1 GB of zeros", level, int64_t{1} << 30, 0, ""},
+        {"a level in a 3 GB file", level, int64_t{3} << 30, 1,
+         "Error: File read failure\n\n.*/big.bsp is larger than a level can be \\(at most "
+         "2147483647 bytes\\)\n"},
+    };
+    const std::string dir = MakeScratchDir("bsp-big");
+    for (const BigFile& big : cases) {
+        SCOPED_TRACE(big.name);
+        const std::string path = dir + "/big.bsp";
+        WriteSparseFile(path, big.start, big.size);
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                LimitAddressSpace(int64_t{256} << 20);
+                LoadBSPFile(path.c_str());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(big.status), big.message);
+    }
+}
+#endif
+
 // The two-room level with faces added that all share surf edges 0 ...
 // until the faces hold vertices in all; the extra faces have no lightmap.
 TestLevel SharedEdgeRangeLevel(int64_t vertices, int32_t edgesPerFace) {

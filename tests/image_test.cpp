@@ -21,6 +21,7 @@
 #include "platform/gl.h"
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -30,6 +31,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -546,6 +550,77 @@ TEST(Pcx, BadFilesAreRefusedWithTheirMessage) {
     std::string missing = dir + "/none.pcx";
     EXPECT_EQ(FatalMessageOf([&] { LoadPcx(missing.c_str()); }), "Error opening " + missing);
 }
+
+#ifndef _WIN32
+// A JPEG of 8 x 8 pixels whose frame header declares side x side.
+std::vector<uint8_t> JpegDeclaring(int side) {
+    std::vector<uint8_t> bytes = MakeJpeg(8, 8, 3, CountingPicture(8, 8, 3));
+    for (size_t i = 0; i + 9 < bytes.size(); i++) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            // Length (2), precision (1), then height and width, big-endian.
+            for (size_t at : {i + 5, i + 7}) {
+                bytes[at] = static_cast<uint8_t>(side >> 8);
+                bytes[at + 1] = static_cast<uint8_t>(side);
+            }
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Pictures in files far longer than they are, and pictures larger than the
+// memory left, read with the address space held to 48 MB more than the test
+// maps (files made sparse): a long file is never read whole, and an
+// allocation that fails ends with the file's name and status 1.
+TEST(ImageDeathTest, BigFilesAndTooLittleMemory) {
+    std::vector<uint8_t> pcxHeader = MakePcx(0, 15, 15, {}, {});
+    pcxHeader.resize(128);
+    std::vector<uint8_t> bigPcxHeader = MakePcx(0, 8191, 8191, {}, {});
+    bigPcxHeader.resize(128);
+    std::vector<uint8_t> bigTgaHeader = MakeTga(2, 32, 8192, 8192, {});
+    bigTgaHeader.resize(18);
+    struct BigPicture {
+        const char* name;
+        std::vector<uint8_t> start; // the file's first bytes; the rest are zeros
+        int64_t size;
+        int (*load)(const char*);
+        int status;
+        const char* message; // regular expression; "" when the picture loads
+    };
+    const BigPicture cases[] = {
+        {"16 x 16 PCX in 3 GB", pcxHeader, int64_t{3} << 30, LoadPcx, 0, ""},
+        {"8192 x 8192 PCX", bigPcxHeader, int64_t{1} << 30, LoadPcx, 1,
+         "^Error: Out of memory reading .*/big\\.pcx\n$"},
+        {"8192 x 8192 TGA", bigTgaHeader, int64_t{1} << 30, LoadTga, 1,
+         "^Error: Out of memory reading .*/big\\.tga\n$"},
+        {"JPEG declaring 8192 x 8192", JpegDeclaring(8192), 0, LoadJpeg, 1,
+         "Error: Out of memory reading .*/big\\.jpg\n$"},
+    };
+    for (const BigPicture& big : cases) {
+        SCOPED_TRACE(big.name);
+        const char* kind = big.load == LoadPcx ? "pcx" : big.load == LoadTga ? "tga" : "jpg";
+        const std::string path = Scratch() + "/big." + kind;
+        if (big.size > 0) {
+            WriteSparseFile(path, big.start, big.size);
+        } else {
+            WriteFileBytes(path, big.start);
+        }
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                LimitAddressSpace(int64_t{48} << 20);
+                EndOnOutOfMemory();
+                const Image* image = GetImage(big.load(path.c_str()));
+                std::exit(image->pixels.size() == 16 * 16 * 3 &&
+                                  std::all_of(image->pixels.begin(), image->pixels.end(),
+                                              [](uint8_t v) { return v == 0; })
+                              ? 0
+                              : 2);
+            },
+            ::testing::ExitedWithCode(big.status), big.message);
+    }
+}
+#endif
 
 TEST(Palette, FilesAreReadFromTheStartOrTheEnd) {
     std::vector<uint8_t> bytes = CountingPicture(800, 1, 1);
@@ -1111,6 +1186,39 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
          }) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n"
                                                                    << result.output;
+    }
+}
+
+// The tool under an address-space limit (ulimit -v, 160 MB: it maps about
+// 40 MB before it reads) with pictures in sparse files: a small picture in a
+// 3 GB file is described, an 8192 x 8192 one ends the tool with the file's
+// name and status 1, not with an uncaught std::bad_alloc.
+TEST(Inspect, TooLittleMemoryEndsWithTheFilesNameAndStatusOne) {
+    SKIP_WITHOUT_SHELL();
+    std::vector<uint8_t> small = MakePcx(0, 15, 15, {}, {});
+    small.resize(128);
+    std::vector<uint8_t> big = MakePcx(0, 8191, 8191, {}, {});
+    big.resize(128);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> start;
+        int64_t size;
+        int status;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"long.pcx", small, int64_t{3} << 30, 0, "size: 16 x 16 pixels\n"},
+        {"large.pcx", big, int64_t{1} << 30, 1,
+         "tessaline-inspect: Out of memory reading " + Scratch() + "/large.pcx\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Scratch() + "/" + c.name;
+        WriteSparseFile(path, c.start, c.size);
+        CommandResult result =
+            RunCommand("ulimit -v 160000 && exec " + Inspect + " " + path + " 2>&1", 60);
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.name << "\n"
+                                                                     << result.output;
     }
 }
 

@@ -433,6 +433,12 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
         {{"--whole", "9", "--help"}, ParseResult::Bad, "(1 to 8 frames)"},
         {{"--help", "--whole", "9"}, ParseResult::Help, ""},
         {{"-h"}, ParseResult::Help, ""},
+        // Control characters are shown escaped, never sent to the terminal.
+        {{"--colour", "\x1b[2J"}, ParseResult::Bad, "bad value for --colour: \"\\x1b[2J\""},
+        {{"--whole", "1\n2"}, ParseResult::Bad, "bad value for --whole: \"1\\n2\""},
+        {{"--whole=\t\x7f"}, ParseResult::Bad, "bad value for --whole: \"\\t\\x7f\""},
+        {{"--a\x1b]0;x\x07"}, ParseResult::Bad, "unknown option --a\\x1b]0;x\\x07"},
+        {{"--flag=\r"}, ParseResult::Bad, "--flag takes no value"},
     };
     for (const Case& c : cases) {
         EveryForm values;
@@ -445,6 +451,9 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
                   c.result)
             << line << " " << parsed.error;
         EXPECT_NE(parsed.error.find(c.error), std::string::npos) << line << ": " << parsed.error;
+        EXPECT_TRUE(std::none_of(parsed.error.begin(), parsed.error.end(), [](char k) {
+            return k >= 0 && k < 0x20;
+        })) << parsed.error;
     }
 
     // What a good command line fills.
@@ -664,6 +673,49 @@ TEST_F(Program, MissingSoundtrackIsFatalBeforeAnyFrame) {
     EXPECT_NE(result.output.find("Can't create stream"), std::string::npos) << result.output;
 }
 
+// Data files that open but cannot be used: the show's own message first,
+// then after a blank line the file, its folder and why; the MP3 decoder's
+// notes on what it skipped never reach the terminal.
+TEST_F(Program, UnusableFilesAreNamedWithWhy) {
+    std::vector<uint8_t> junk(5000);
+    uint32_t seed = 36;
+    for (uint8_t& byte : junk) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    const std::vector<uint8_t> mesh = ReadFileBytes(dir + "/objects/cat.3dg");
+    ASSERT_GT(mesh.size(), 100u);
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"music/velt2002.mp3", {}, "Can't create stream", "is empty"},
+        {"music/velt2002.mp3", junk, "Can't create stream", "holds no MPEG audio frames"},
+        {"objects/cat.3dg", std::vector<uint8_t>(mesh.begin(), mesh.begin() + 100),
+         "Error loading 3DG",
+         "is cut short: its counts ask for " + std::to_string(mesh.size()) +
+             " bytes, it holds 100"},
+        {"objects/cat.3dg",
+         {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "Error loading 3DG",
+         "is damaged: triangle 0 names vertex 9, outside its 1 vertices"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteFileBytes(dir + "/" + c.file, c.bytes);
+        CommandResult result = Run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+        const std::string expected = std::string("tessaline: ") + c.message + "\n\n" + c.file +
+                                     " in " + std::filesystem::canonical(dir).string() + " " +
+                                     c.why + "\n";
+        EXPECT_EQ(result.status, 1) << c.file << "\n" << result.output;
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << result.output;
+        EXPECT_EQ(result.output.find("Note:"), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(Program, SoundOutputThatCannotOpenIsFatal) {
     CommandResult result = Run("SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(result.status, 1);
@@ -703,6 +755,57 @@ TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
         "wait $pid; status=$?; kill $xpid; exit $status";
     CommandResult result = RunCommand("cd " + dir + " && (" + script + ")");
     EXPECT_EQ(result.status, 0) << result.output;
+}
+
+// The error box under Xvfb, played by a stand-in for zenity (SDL's box
+// program) that stays up as long as the program that opened it lives, as a
+// box nobody answers would: SIGTERM and SIGHUP end a program waiting on its
+// load failure's box, with 128 + n; a display that is not there is a
+// command-line mistake, told on standard error with no box.
+TEST_F(Program, ErrorBoxNeverOutlivesAnInterruptionAndCommandLineMistakesShowNone) {
+    if (RunCommand("command -v Xvfb").status != 0) {
+        GTEST_SKIP() << "Xvfb missing";
+    }
+    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 29) % 40);
+    const std::string bin = dir + "/bin";
+    const std::string box = dir + "/box.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream zenity(bin + "/zenity");
+        zenity << "#!/bin/sh\necho \"$@\" > '" << box
+               << "'\nwhile kill -0 $PPID 2>/dev/null; do sleep 0.1; done\n";
+    }
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    std::filesystem::remove(dir + "/objects/cat.3dg");
+    struct Case {
+        const char* what;
+        const char* arguments;
+        const char* signal; // sent once the box is up; "" for none
+        int status;
+        bool boxShown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SIGTERM during the box", "", "TERM", 143, true, "Error loading 3DG"},
+        {"SIGHUP during the box", "", "HUP", 129, true, "Error loading 3DG"},
+        {"no display 5", " --display 5", "", 1, false, "There is no display 5."},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(box);
+        const std::string signal = *c.signal == '\0' ? std::string()
+                                                     : "for i in $(seq 200); do [ -s '" + box +
+                                                           "' ] && break; sleep 0.1; done; kill -" +
+                                                           c.signal + " $pid; ";
+        const std::string script =
+            "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
+            "PATH='" + bin + "':$PATH DISPLAY=" + display +
+            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + BinaryPath() +
+            c.arguments + " & pid=$!; " + signal + "wait $pid; status=$?; kill $xpid; exit $status";
+        CommandResult result = RunCommand("cd " + dir + " && (" + script + ")", 120);
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.what << result.output;
+        EXPECT_EQ(std::filesystem::exists(box), c.boxShown) << c.what;
+    }
 }
 
 // --presenter in a real window: Space holds the picture (two screenshots a

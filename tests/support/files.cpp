@@ -65,6 +65,31 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     ASSERT_TRUE(out.good()) << path;
 }
 
+void WriteSparseFile(const std::string& path, const std::vector<uint8_t>& bytes, int64_t size) {
+    WriteFileBytes(path, bytes);
+    std::error_code error;
+    fs::resize_file(path, static_cast<uintmax_t>(size), error);
+    ASSERT_FALSE(error) << path << ": " << error.message();
+}
+
+#ifdef _WIN32
+void LimitAddressSpace(int64_t) {
+    FAIL() << "address-space limits are POSIX only";
+}
+#else
+void LimitAddressSpace(int64_t extraBytes) {
+    // The first figure of statm is the mapped size in pages.
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0;
+    statm >> pages;
+    ASSERT_GT(pages, 0) << "no /proc/self/statm";
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + extraBytes);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0) << std::strerror(errno);
+}
+#endif
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -16,6 +16,16 @@ std::string MakeScratchDir(const std::string& tag);
 // Writes bytes to path, making its parent folders.
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Writes bytes at the start of path and makes the file size bytes long
+// without writing the rest (a sparse file: the rest reads as zeros and takes
+// no disk), making its parent folders.
+void WriteSparseFile(const std::string& path, const std::vector<uint8_t>& bytes, int64_t size);
+
+// Limits this process's address space (RLIMIT_AS) to what it maps now plus
+// extraBytes, so that a larger allocation fails: for a death test's child.
+// POSIX only: on Windows it fails the running test.
+void LimitAddressSpace(int64_t extraBytes);
+
 // Reads a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     // report (128 + the signal's number), not as the show's end.
     CatchInterruptions();
     SetFatalErrorProgram("tessaline-bench");
+    EndOnOutOfMemory();
     HoldOwnConsoleAtExit();
     BenchOptions options;
     std::string error;

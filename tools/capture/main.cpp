@@ -20,6 +20,7 @@
 
 int main(int argc, char** argv) {
     SetFatalErrorProgram("tessaline-capture");
+    EndOnOutOfMemory();
     HoldOwnConsoleAtExit();
     // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
     // files cleaned up, not as the show's end.

@@ -73,6 +73,7 @@ static void WriteIcon(const std::string& path) {
 int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
     SetFatalErrorHook(ReportFailure);
+    EndOnOutOfMemory();
     DataOptions options;
     const ProgramOptions table = DataOptionTable(&options);
     ParsedOptions parsed;

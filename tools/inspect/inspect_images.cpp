@@ -7,11 +7,13 @@
 #include "image/palette.h"
 #include "image/pcx.h"
 #include "image/tga.h"
+#include "platform/data_file.h"
 #include "platform/gl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -118,9 +120,11 @@ bool InspectPalette(const char* path, InspectedPicture* picture) {
 
 bool InspectObject3D(const char* path, InspectedPicture*) {
     Object3D* object = NewObject3D();
-    if (LoadObject3D(path, 0, object) != 0) {
+    std::string why;
+    if (LoadObject3D(path, 0, object, &why) != 0) {
         FreeObject3D(object);
-        std::fprintf(stderr, "tessaline-inspect: Error loading 3DG\n");
+        const std::string told = why.empty() ? DescribeRefusedDataFile() : path + (" " + why);
+        std::fprintf(stderr, "tessaline-inspect: Error loading 3DG\n\n%s\n", told.c_str());
         return false;
     }
     std::printf("  3DG mesh\n");

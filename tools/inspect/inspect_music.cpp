@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/data_file.h"
 #include "shell/fatal.h"
+#include "shell/music.h"
 
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,10 @@ bool InspectMusic(const char* path, InspectedPicture*) {
     }
     if (!OpenAudioForDecoding(44100)) {
         FatalError("Can't initialize digital sound system");
+    }
+    if (const std::string why = WhyNoMp3Sound(path); !why.empty()) {
+        CloseAudio();
+        FatalError("Can't create stream\n\n%s %s", NameDataFile(path).c_str(), why.c_str());
     }
     DecodedMusic music;
     if (!DecodeMusicFile(path, &music)) {

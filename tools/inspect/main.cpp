@@ -19,6 +19,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ std::jmp_buf FatalEscape;
 
 void ReportFatal(const char* message) {
     std::fprintf(stderr, "tessaline-inspect: %s\n", message);
+    // Memory that ran out does not come back for the next file.
+    if (RunningOutOfMemory()) {
+        std::exit(1);
+    }
     std::longjmp(FatalEscape, 1);
 }
 
@@ -79,6 +84,7 @@ bool InspectFile(const char* path, Inspector inspect, InspectedPicture* picture)
 
 int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
+    EndOnOutOfMemory();
     InspectOptions options;
     const ProgramOptions table = InspectOptionTable(&options);
     ParsedOptions parsed;
