@@ -52,10 +52,9 @@ ProcessUsage ReadProcessUsage();
 // handing it back to the system at once, so that a frame's allocations (the
 // OpenGL driver's, several a frame) reuse pages already mapped in rather than
 // faulting fresh ones in every frame. Called once at the start of every
-// program that draws; on glibc it raises the trim threshold and the top pad
-// and fixes the threshold above which blocks get their own mapping. Elsewhere
-// (Windows' heap, the web page's allocator, which never gives memory back)
-// it does nothing.
+// program that draws; on glibc it raises the trim threshold and the top pad.
+// Elsewhere (Windows' heap, the web page's allocator, which never gives
+// memory back) it does nothing.
 void KeepHeapResident();
 
 // The absolute path of the program a command line would run by name: the

@@ -57,12 +57,12 @@ void KeepHeapResident() {
 #if defined(__GLIBC__)
     // Freed memory at the heap's top stays mapped up to this much, and each
     // growth asks for this much more than needed: the driver's per-frame
-    // allocations then come and go inside pages already faulted in.
+    // allocations then come and go inside pages already faulted in (about
+    // 5 minor faults a frame of the mirrored object instead of 250 to 550).
+    // Setting the trim threshold also fixes the size above which a block gets
+    // a mapping of its own; fixing that alone left over 100 faults a frame.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 16 << 20);
-    // Blocks below this come from the heap, not from a mapping of their own
-    // that is made and unmapped (and faulted in again) every frame.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }
 

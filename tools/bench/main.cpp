@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     // The nearest this program can see its own start: the loader's work
     // before main is not counted.
     std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+    // The driver's per-frame allocations reuse mapped pages (see system.h).
+    KeepHeapResident();
     // SIGINT, SIGTERM and SIGHUP end a measurement with a message and no
     // report (128 + the signal's number), not as the show's end.
     CatchInterruptions();
