@@ -37,6 +37,26 @@ std::string RunningProgramPath();
 // kilobytes; 0 when the system does not say.
 int64_t ReadPeakMemoryKb();
 
+// CPU time the process has used so far over all its threads (the driver's
+// rendering threads too), in seconds, and its minor page faults (pages the
+// system had to map in without reading a file).
+struct ProcessUsage {
+    double cpuSeconds = 0.0;
+    int64_t minorFaults = 0;
+};
+
+// The process's usage now; zeros where the system does not say.
+ProcessUsage ReadProcessUsage();
+
+// Keeps memory the C library's allocator has freed in the process instead of
+// handing it back to the system at once, so that a frame's allocations (the
+// OpenGL driver's, several a frame) reuse pages already mapped in rather than
+// faulting fresh ones in every frame. Called once at the start of every
+// program that draws; on glibc it raises the trim threshold and the top pad.
+// Elsewhere (Windows' heap, the web page's allocator, which never gives
+// memory back) it does nothing.
+void KeepHeapResident();
+
 // The absolute path of the program a command line would run by name: the
 // first executable file called name in a folder of the PATH (an empty entry
 // is the working directory, as the shell reads it). On Windows the running

@@ -4,7 +4,11 @@
 #include "platform/system.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -33,6 +37,33 @@ int64_t ReadPeakMemoryKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss; // kilobytes on Linux
+}
+
+ProcessUsage ReadProcessUsage() {
+    ProcessUsage usage;
+    timespec cpu{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0) {
+        usage.cpuSeconds =
+            static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+    }
+    rusage counts{};
+    if (getrusage(RUSAGE_SELF, &counts) == 0) {
+        usage.minorFaults = counts.ru_minflt;
+    }
+    return usage;
+}
+
+void KeepHeapResident() {
+#if defined(__GLIBC__)
+    // Freed memory at the heap's top stays mapped up to this much, and each
+    // growth asks for this much more than needed: the driver's per-frame
+    // allocations then come and go inside pages already faulted in (about
+    // 5 minor faults a frame of the mirrored object instead of 250 to 550).
+    // Setting the trim threshold also fixes the size above which a block gets
+    // a mapping of its own; fixing that alone left over 100 faults a frame.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
 }
 
 std::string FindProgram(const std::string& name) {

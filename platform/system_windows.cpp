@@ -80,6 +80,34 @@ int64_t ReadPeakMemoryKb() {
     return static_cast<int64_t>(counters.PeakWorkingSetSize / 1024);
 }
 
+ProcessUsage ReadProcessUsage() {
+    ProcessUsage usage;
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) {
+        auto seconds = [](FILETIME time) {
+            const uint64_t ticks =
+                (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+            return static_cast<double>(ticks) * 1e-7; // 100-nanosecond ticks
+        };
+        usage.cpuSeconds = seconds(kernel) + seconds(user);
+    }
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        // Windows counts every fault here, soft ones and those read from disk.
+        usage.minorFaults = static_cast<int64_t>(counters.PageFaultCount);
+    }
+    return usage;
+}
+
+void KeepHeapResident() {
+    // The process heap keeps freed blocks committed up to its own
+    // thresholds, not returning them to the system as each frame frees them.
+}
+
 // The extensions a name without one may stand for, from PATHEXT.
 static std::vector<std::string> ProgramExtensions() {
     const char* list = std::getenv("PATHEXT");

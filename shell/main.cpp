@@ -4,6 +4,7 @@
 // 480 picture; --height H or --hd draw the same show in a larger picture.
 // Its words about the command line (--help, a bad option) go to the console
 // and, on Windows, where a windowed program has none, to a message box too.
+#include "platform/system.h"
 #include "platform/window.h"
 #include "shell/data_folder.h"
 #include "shell/demo.h"
@@ -26,6 +27,8 @@ static void Say(FILE* to, const std::string& text, bool error) {
 }
 
 int main(int argc, char** argv) {
+    // The driver's per-frame allocations reuse mapped pages (see system.h).
+    KeepHeapResident();
     SetFatalErrorProgram("tessaline");
     EndOnOutOfMemory();
     PlayerOptions options;

@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "tools/bench/bench.h"
 #include "tools/bench/large_level.h"
+#include "tools/bench/plot.h"
 #include "image/palette.h"
 #include "support/bsp_builder.h"
 #include "platform/interrupt.h"
@@ -1077,7 +1078,14 @@ TEST(Bench, ReportsEveryFieldForAllScenesOrOne) {
         EXPECT_GT(scene.stats.lowFps, 0.0);
         EXPECT_GT(scene.stats.meanFps, 0.0);
         EXPECT_GT(scene.vsFloor, 0.0);
+        EXPECT_LE(scene.stats.p50Ms, scene.stats.p95Ms);
+        EXPECT_LE(scene.stats.p95Ms, scene.stats.p99Ms);
+        EXPECT_GE(scene.stats.cpuMs, 0.0);
+        EXPECT_GE(scene.stats.minorFaults, 0.0);
+        EXPECT_EQ(scene.frameMs.size(), 5u);
     }
+    EXPECT_EQ(report.floorFrameMs.size(), 5u);
+    EXPECT_GT(report.startup.cpuMs, 0.0);
     EXPECT_GT(report.peakRssKb, 0);
 
     std::string json = FormatBenchJson(report);
@@ -1090,13 +1098,15 @@ TEST(Bench, ReportsEveryFieldForAllScenesOrOne) {
                             "\"median_ms\"",      "\"p99_ms\"",        "\"mean_ms\"",
                             "\"median_fps\"",     "\"low_fps\"",       "\"mean_fps\"",
                             "\"vs_floor\"",       "\"p99_vs_floor\"",  "\"scene_time_step\"",
-                            "\"level\": null",    "\"peak_rss_kb\""}) {
+                            "\"level\": null",    "\"peak_rss_kb\"",   "\"p50_ms\"",
+                            "\"p95_ms\"",         "\"cpu_ms\"",        "\"minor_faults\""}) {
         EXPECT_NE(json.find(key), std::string::npos) << key;
     }
     ExpectPlainJsonKeys(json);
-    for (const char* label : {"display", "load titles", "load level", "start titles", "music",
-                              "first frame", "total", "floor", "median fps", "1% low fps",
-                              "mean fps", "x floor", "swirl", "peak resident memory"}) {
+    for (const char* label :
+         {"display", "load titles", "load level", "start titles", "music", "first frame", "total",
+          "floor", "median fps", "1% low fps", "mean fps", "x floor", "swirl",
+          "peak resident memory", "p50 ms", "p95 ms", "cpu ms", "faults", "total cpu"}) {
         EXPECT_NE(table.find(label), std::string::npos) << label;
     }
 
@@ -1237,8 +1247,100 @@ TEST(SummarizeFrames, MedianPercentileAndMean) {
     EXPECT_EQ(stats.frames, 200);
     EXPECT_DOUBLE_EQ(stats.medianMs, 100.5);
     EXPECT_DOUBLE_EQ(stats.p99Ms, 198.0);
+    EXPECT_DOUBLE_EQ(stats.p50Ms, 100.0);
+    EXPECT_DOUBLE_EQ(stats.p95Ms, 190.0);
     EXPECT_DOUBLE_EQ(stats.meanMs, 100.5);
     EXPECT_DOUBLE_EQ(stats.lowFps, 1000.0 / 198.0);
+
+    const std::vector<FrameCost> samples = {{2.0, 1.5, 10}, {4.0, 2.5, 30}};
+    FrameStats both = SummarizeSamples(samples);
+    EXPECT_DOUBLE_EQ(both.medianMs, 3.0);
+    EXPECT_DOUBLE_EQ(both.cpuMs, 2.0);
+    EXPECT_DOUBLE_EQ(both.minorFaults, 20.0);
+}
+
+// Whether text is one SVG element whose tags all close in order: a check
+// of well-formedness small enough for a test.
+static bool TagsBalance(const std::string& text) {
+    std::vector<std::string> open;
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        size_t end = text.find('>', at);
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::string tag = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty()) {
+            return false;
+        }
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) {
+                return false;
+            }
+            open.pop_back();
+        } else if (tag.back() != '/') {
+            open.push_back(tag.substr(0, tag.find(' ')));
+        }
+    }
+    return open.empty();
+}
+
+TEST(BenchPlot, DrawsEverySceneAndTheFloorAsWellFormedSvg) {
+    BenchReport report;
+    report.pictureWidth = 640;
+    report.pictureHeight = 480;
+    report.floorFrameMs = {1.0, 1.2, 0.9};
+    for (const char* name : {"titles", "object", "a<b"}) {
+        SceneCost scene;
+        scene.name = name;
+        scene.frameMs = {3.0, 5.5, 4.0};
+        report.scenes.push_back(scene);
+    }
+    const std::string svg = FormatBenchPlot(report);
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    EXPECT_TRUE(TagsBalance(svg)) << svg;
+    size_t lines = 0;
+    for (size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, report.scenes.size() + 1); // the floor's and one a scene
+    for (const char* label :
+         {">titles<", ">object<", ">a&lt;b<", ">floor", "frame time, ms", "measured frame"}) {
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    }
+
+    std::string dir = MakeScratchDir("bench-plot");
+    ASSERT_EQ(WritePlot(dir + "/times.svg", svg), "");
+    std::vector<uint8_t> bytes = ReadFileBytes(dir + "/times.svg");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), svg);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(BenchPlot, RefusesANameItCannotWrite) {
+    std::string dir = MakeScratchDir("bench-plot-refused");
+    fs::create_directory(dir + "/folder");
+    fs::create_symlink(dir + "/elsewhere.svg", dir + "/link.svg");
+    const std::pair<std::string, const char*> cases[] = {
+        {dir + "/missing/times.svg", "No such file or directory"},
+        {dir + "/folder", "it is a folder"},
+        {dir + "/link.svg", "it is a symbolic link"},
+    };
+    for (const auto& [path, reason] : cases) {
+        const std::string problem = CheckPlotPath(path);
+        EXPECT_NE(problem.find("can't write the plot " + path + ": " + reason), std::string::npos)
+            << problem;
+        EXPECT_EQ(WritePlot(path, "<svg/>"), problem);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/elsewhere.svg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    // The tool refuses before it measures anything.
+    CommandResult result = RunCommand(std::string(TESSALINE_BINARY_DIR) +
+                                      "/tessaline-bench --plot " + dir + "/missing/times.svg");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("tessaline-bench: can't write the plot"), std::string::npos)
+        << result.output;
 }
 
 // The real show through the built tool, once its data files exist in the

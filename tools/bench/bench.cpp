@@ -45,13 +45,28 @@ void EndIfInterrupted() {
 }
 
 // A frame's cost: the operation, then glFinish so that the renderer's work is
-// done before the clock is read.
-template <typename Draw> double TimeFrame(Draw draw) {
+// done before the clocks are read.
+template <typename Draw> FrameCost TimeFrame(Draw draw) {
     EndIfInterrupted();
+    const ProcessUsage before = ReadProcessUsage();
     Clock::time_point start = Clock::now();
     draw();
     glFinish();
-    return MillisecondsSince(start);
+    FrameCost sample;
+    sample.wallMs = MillisecondsSince(start);
+    const ProcessUsage after = ReadProcessUsage();
+    sample.cpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000.0;
+    sample.minorFaults = after.minorFaults - before.minorFaults;
+    return sample;
+}
+
+// The samples' wall times, in order.
+std::vector<double> WallTimes(const std::vector<FrameCost>& samples) {
+    std::vector<double> times;
+    for (const FrameCost& sample : samples) {
+        times.push_back(sample.wallMs);
+    }
+    return times;
 }
 
 void DrawFloorFrame() {
@@ -60,15 +75,17 @@ void DrawFloorFrame() {
     SwapBuffers(DeviceContext);
 }
 
-FrameStats MeasureFloor(int32_t frames) {
-    std::vector<double> costs;
+// The floor: frames that clear the picture (its own size) and present it.
+void MeasureFloor(int32_t frames, BenchReport* report) {
+    std::vector<FrameCost> samples;
     for (int32_t i = 0; i < BenchWarmupFrames + frames; ++i) {
-        double cost = TimeFrame(DrawFloorFrame);
+        FrameCost sample = TimeFrame(DrawFloorFrame);
         if (i >= BenchWarmupFrames) {
-            costs.push_back(cost);
+            samples.push_back(sample);
         }
     }
-    return SummarizeFrames(costs);
+    report->floor = SummarizeSamples(samples);
+    report->floorFrameMs = WallTimes(samples);
 }
 
 // Warm-up and measured frames of draw, each one step of SceneTime after the
@@ -79,20 +96,21 @@ void MeasureFrames(SceneCost* cost, int32_t frames, bool level, void (*draw)(flo
     const int64_t passes = std::min<int64_t>(BenchWarmupFrames + frames, maxPasses);
     SceneTime = 0.0f;
     QuitRequested = 0;
-    std::vector<double> costs;
+    std::vector<FrameCost> samples;
     BeginLevelSampling();
     for (int64_t i = 0; i < passes && !QuitRequested; ++i) {
         SceneTime = cost->sceneTimeStep * static_cast<float>(i + 1);
-        double ms = TimeFrame([&] { draw(cost->sceneTimeStep); });
+        FrameCost sample = TimeFrame([&] { draw(cost->sceneTimeStep); });
         if (i >= BenchWarmupFrames) {
-            costs.push_back(ms);
+            samples.push_back(sample);
             if (level) {
                 SampleLevelFrame(cost->sceneTimeStep == 0.0f ? 0.0f : SceneTime);
             }
         }
     }
     QuitRequested = 0;
-    cost->stats = SummarizeFrames(costs);
+    cost->stats = SummarizeSamples(samples);
+    cost->frameMs = WallTimes(samples);
     if (level) {
         SummarizeLevelFrames(cost->stats.medianMs, &cost->level);
     }
@@ -148,16 +166,21 @@ void AppendFormat(std::string* text, const char* format, ...) {
 void AppendStatsJson(std::string* text, const FrameStats& stats) {
     AppendFormat(text,
                  "\"frames\": %d, \"median_ms\": %.4f, \"p99_ms\": %.4f, \"mean_ms\": %.4f, "
-                 "\"median_fps\": %.2f, \"low_fps\": %.2f, \"mean_fps\": %.2f",
+                 "\"median_fps\": %.2f, \"low_fps\": %.2f, \"mean_fps\": %.2f, "
+                 "\"p50_ms\": %.4f, \"p95_ms\": %.4f, \"cpu_ms\": %.4f, \"minor_faults\": %.1f",
                  stats.frames, stats.medianMs, stats.p99Ms, stats.meanMs, stats.medianFps,
-                 stats.lowFps, stats.meanFps);
+                 stats.lowFps, stats.meanFps, stats.p50Ms, stats.p95Ms, stats.cpuMs,
+                 stats.minorFaults);
 }
 
 void AppendStatsRow(std::string* text, const char* name, const FrameStats& stats, double vsFloor,
                     double p99VsFloor) {
-    AppendFormat(text, "  %-10s %7d %10.3f %10.3f %10.1f %10.1f %10.1f %8.2f %8.2f\n", name,
-                 stats.frames, stats.medianMs, stats.p99Ms, stats.medianFps, stats.lowFps,
-                 stats.meanFps, vsFloor, p99VsFloor);
+    AppendFormat(text,
+                 "  %-10s %7d %10.3f %10.3f %10.1f %10.1f %10.1f %8.2f %8.2f %9.3f %9.3f %9.3f "
+                 "%9.1f\n",
+                 name, stats.frames, stats.medianMs, stats.p99Ms, stats.medianFps, stats.lowFps,
+                 stats.meanFps, vsFloor, p99VsFloor, stats.p50Ms, stats.p95Ms, stats.cpuMs,
+                 stats.minorFaults);
 }
 
 // Every row against the floor, the peak memory, and back to the folder the
@@ -190,9 +213,15 @@ FrameStats SummarizeFrames(std::vector<double> costsMs) {
     size_t count = costsMs.size();
     stats.medianMs =
         count % 2 == 1 ? costsMs[count / 2] : (costsMs[count / 2 - 1] + costsMs[count / 2]) / 2.0;
-    // Nearest rank: the smallest cost that at least 99 % of frames stay within.
-    size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(count)));
-    stats.p99Ms = costsMs[std::max<size_t>(rank, 1) - 1];
+    // Nearest rank: the smallest cost that at least that share of frames
+    // stay within.
+    auto percentile = [&](double share) {
+        size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(count)));
+        return costsMs[std::max<size_t>(rank, 1) - 1];
+    };
+    stats.p50Ms = percentile(0.50);
+    stats.p95Ms = percentile(0.95);
+    stats.p99Ms = percentile(0.99);
     double sum = 0.0;
     for (double cost : costsMs) {
         sum += cost;
@@ -203,6 +232,20 @@ FrameStats SummarizeFrames(std::vector<double> costsMs) {
     stats.medianFps = fps(stats.medianMs);
     stats.lowFps = fps(stats.p99Ms);
     stats.meanFps = fps(stats.meanMs);
+    return stats;
+}
+
+FrameStats SummarizeSamples(const std::vector<FrameCost>& samples) {
+    FrameStats stats = SummarizeFrames(WallTimes(samples));
+    if (samples.empty()) {
+        return stats;
+    }
+    for (const FrameCost& sample : samples) {
+        stats.cpuMs += sample.cpuMs;
+        stats.minorFaults += static_cast<double>(sample.minorFaults);
+    }
+    stats.cpuMs /= static_cast<double>(samples.size());
+    stats.minorFaults /= static_cast<double>(samples.size());
     return stats;
 }
 
@@ -217,7 +260,7 @@ void MeasureLevelFile(const BenchOptions& options, const std::string& path, Benc
         std::fprintf(stderr, "tessaline-bench: the level is too large to be seen whole: the far "
                              "plane cuts it\n");
     }
-    report->floor = MeasureFloor(options.frames);
+    MeasureFloor(options.frames, report);
     report->scenes.push_back(MeasureLevelView(report->eye, options.frames));
 }
 
@@ -283,10 +326,11 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
                                                           static_cast<double>(options.fps.frames))
                                      : 1.0f / 60.0f;
     SceneTime = firstFrameTime;
-    startup.firstFrameMs = TimeFrame([&] { SceneTable[0].frame(firstFrameTime); });
+    startup.firstFrameMs = TimeFrame([&] { SceneTable[0].frame(firstFrameTime); }).wallMs;
     startup.totalMs = MillisecondsSince(processStart);
+    startup.cpuMs = ReadProcessUsage().cpuSeconds * 1000.0;
 
-    report->floor = MeasureFloor(options.frames);
+    MeasureFloor(options.frames, report);
     bool firstStarted = true;
     for (int32_t row = 0; row < SceneCount; ++row) {
         if (options.scene >= 0 && row != options.scene) {
@@ -334,13 +378,16 @@ std::string FormatBenchTable(const BenchReport& report) {
         AppendFormat(&text, "  first frame           %8.2f\n", startup.firstFrameMs);
         AppendFormat(&text, "  total                 %8.2f  (program start to first frame)\n",
                      startup.totalMs);
+        AppendFormat(&text, "  total cpu             %8.2f  (all threads, to the first frame)\n",
+                     startup.cpuMs);
     }
     AppendFormat(&text, "\npicture %d x %d\n", report.pictureWidth, report.pictureHeight);
     AppendFormat(&text,
                  "\nframes (%d measured after %d warm-up)\n"
-                 "  %-10s %7s %10s %10s %10s %10s %10s %8s %8s\n",
+                 "  %-10s %7s %10s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s\n",
                  report.frames, BenchWarmupFrames, "", "frames", "median ms", "p99 ms",
-                 "median fps", "1% low fps", "mean fps", "x floor", "p99 x fl");
+                 "median fps", "1% low fps", "mean fps", "x floor", "p99 x fl", "p50 ms", "p95 ms",
+                 "cpu ms", "faults");
     AppendStatsRow(&text, "floor", report.floor, 1.0,
                    report.floor.medianMs > 0.0 ? report.floor.p99Ms / report.floor.medianMs : 0.0);
     for (const SceneCost& scene : report.scenes) {
@@ -441,8 +488,9 @@ std::string FormatBenchJson(const BenchReport& report) {
     if (show) {
         AppendFormat(&text,
                      ", \"start_ms\": %.4f, \"music_ms\": %.4f, \"first_frame_ms\": %.4f, "
-                     "\"total_ms\": %.4f",
-                     startup.startMs, startup.musicMs, startup.firstFrameMs, startup.totalMs);
+                     "\"total_ms\": %.4f, \"cpu_ms\": %.4f",
+                     startup.startMs, startup.musicMs, startup.firstFrameMs, startup.totalMs,
+                     startup.cpuMs);
     }
     text += "},\n  \"floor\": {";
     AppendStatsJson(&text, report.floor);

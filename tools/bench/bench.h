@@ -34,6 +34,7 @@ struct BenchOptions {
     // the show plays at that rate; otherwise spread over the scene.
     FrameRate fps;
     bool fpsGiven = false;
+    std::string plotFile; // --plot: an SVG of the frame times; empty: none
 };
 
 // Frames excluded from each measurement: the software renderer compiles
@@ -49,6 +50,20 @@ struct FrameStats {
     double medianFps = 0.0;
     double lowFps = 0.0; // 1000 / p99Ms
     double meanFps = 0.0;
+    double p50Ms = 0.0; // nearest-rank percentiles, as p99Ms
+    double p95Ms = 0.0;
+    // Per frame, means over the frames: CPU time of every thread of the
+    // process (the driver's rendering threads too) and minor page faults.
+    double cpuMs = 0.0;
+    double minorFaults = 0.0;
+};
+
+// What one frame cost: wall time, the process's CPU time over all threads and
+// its minor page faults, from the frame's start to glFinish.
+struct FrameCost {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+    int64_t minorFaults = 0;
 };
 
 // Median and maximum of one per-frame count over the measured frames.
@@ -83,6 +98,7 @@ struct SceneCost {
     double vsFloor = 0.0;    // median frame time / the floor's median frame time
     double p99VsFloor = 0.0; // 99th-percentile frame time / the floor's median
     LevelFrameCounts level;
+    std::vector<double> frameMs; // each measured frame's wall time, in order
 };
 
 // One step of work and its milliseconds; key names it in JSON.
@@ -100,6 +116,7 @@ struct StartupCost {
     double musicMs = 0.0;              // opening and starting the soundtrack
     double firstFrameMs = 0.0;         // the first frame, drawn and finished
     double totalMs = 0.0;              // from the process's start to the first presented frame
+    double cpuMs = 0.0;                // CPU time of all threads until then
     std::vector<BenchStep> levelBuild; // the level's load-time building, step by step
 };
 
@@ -109,6 +126,7 @@ struct BenchReport {
     float eye[3] = {};     // with levelFile: the camera's position
     StartupCost startup;
     FrameStats floor;
+    std::vector<double> floorFrameMs; // each measured floor frame's wall time, in order
     std::vector<SceneCost> scenes;
     int64_t peakRssKb = 0;
     int64_t textureBytes = 0; // the pictures' textures at the end (UploadedTextureBytes)
@@ -133,8 +151,13 @@ const char* BenchSceneName(int32_t row);
 bool MeasureShow(const BenchOptions& options, std::chrono::steady_clock::time_point processStart,
                  BenchReport* report);
 
-// Median, 99th percentile and mean of frame costs in milliseconds.
+// Median, 50th, 95th and 99th percentiles and mean of frame costs in
+// milliseconds.
 FrameStats SummarizeFrames(std::vector<double> costsMs);
+
+// SummarizeFrames of the samples' wall times, with their mean CPU time and
+// minor page faults per frame.
+FrameStats SummarizeSamples(const std::vector<FrameCost>& samples);
 
 // A table for people and a JSON object for machines; every field in both.
 std::string FormatBenchTable(const BenchReport& report);

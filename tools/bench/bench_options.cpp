@@ -63,6 +63,13 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
                              .help = "print one JSON object instead of the table",
                              .target = &options->json});
 
+    table.options.push_back({.name = "--plot",
+                             .value = "FILE",
+                             .form = OptionForm::File,
+                             .help = "also draw each scene's frame times, in order, with the "
+                                     "floor's as an SVG picture in FILE",
+                             .target = &options->plotFile});
+
     table.options.push_back({.name = "--level",
                              .value = "FILE",
                              .form = OptionForm::File,

@@ -5,6 +5,7 @@
 #include "platform/system.h"
 #include "shell/fatal.h"
 #include "tools/bench/bench.h"
+#include "tools/bench/plot.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // The nearest this program can see its own start: the loader's work
     // before main is not counted.
     std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+    // The driver's per-frame allocations reuse mapped pages (see system.h).
+    KeepHeapResident();
     // SIGINT, SIGTERM and SIGHUP end a measurement with a message and no
     // report (128 + the signal's number), not as the show's end.
     CatchInterruptions();
@@ -26,9 +29,23 @@ int main(int argc, char** argv) {
     if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error); status >= 0) {
         return status;
     }
+    // A plot that could not be written is refused before the measurement.
+    if (!options.plotFile.empty()) {
+        if (std::string problem = CheckPlotPath(options.plotFile); !problem.empty()) {
+            std::fprintf(stderr, "tessaline-bench: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     BenchReport report;
     if (!MeasureShow(options, processStart, &report)) {
         return 1;
+    }
+    if (!options.plotFile.empty()) {
+        if (std::string problem = WritePlot(options.plotFile, FormatBenchPlot(report));
+            !problem.empty()) {
+            std::fprintf(stderr, "tessaline-bench: %s\n", problem.c_str());
+            return 1;
+        }
     }
     std::fputs((options.json ? FormatBenchJson(report) : FormatBenchTable(report)).c_str(), stdout);
     // A report that could not be written (a full disk, a closed pipe) is no

@@ -6,6 +6,7 @@
 // or makes it wrong (SetFixedGlOmission).
 #include "fixedgl/fixed_gl.h"
 #include "platform/interrupt.h"
+#include "platform/system.h"
 #include "shell/fatal.h"
 #include "tools/capture/capture.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The driver's per-frame allocations reuse mapped pages (see system.h).
+    KeepHeapResident();
     EndOnOutOfMemory();
     // SIGINT, SIGTERM and SIGHUP end a recording as a failure, with its
     // files cleaned up, not as the show's end.

@@ -19,6 +19,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The driver's per-frame allocations reuse mapped pages (see system.h).
+    KeepHeapResident();
     SetFatalErrorProgram("tessaline-capture");
     EndOnOutOfMemory();
     HoldOwnConsoleAtExit();
