@@ -573,6 +573,10 @@ std::vector<uint8_t> JpegDeclaring(int side) {
 // maps (files made sparse): a long file is never read whole, and an
 // allocation that fails ends with the file's name and status 1.
 TEST(ImageDeathTest, BigFilesAndTooLittleMemory) {
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process itself when memory runs "
+                    "out; the normal build holds the program's message";
+#endif
     std::vector<uint8_t> pcxHeader = MakePcx(0, 15, 15, {}, {});
     pcxHeader.resize(128);
     std::vector<uint8_t> bigPcxHeader = MakePcx(0, 8191, 8191, {}, {});
@@ -1195,6 +1199,10 @@ TEST(Inspect, ReadsEveryFileAndGivesTheShowsMessagesForBadOnes) {
 // name and status 1, not with an uncaught std::bad_alloc.
 TEST(Inspect, TooLittleMemoryEndsWithTheFilesNameAndStatusOne) {
     SKIP_WITHOUT_SHELL();
+#ifdef TESSALINE_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process itself when memory runs "
+                    "out; the normal build holds the program's message";
+#endif
     std::vector<uint8_t> small = MakePcx(0, 15, 15, {}, {});
     small.resize(128);
     std::vector<uint8_t> big = MakePcx(0, 8191, 8191, {}, {});
