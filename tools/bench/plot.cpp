@@ -208,8 +208,14 @@ std::string WritePlot(const std::string& path, const std::string& svg) {
     std::error_code error;
     fs::path part;
     for (int attempt = 0; attempt < 100 && part.empty(); ++attempt) {
-        fs::path name =
-            PathFromText(path + (attempt > 0 ? "." + std::to_string(attempt) : "") + ".part");
+        // Built by appends: GCC's -O3 warns falsely on a literal + string.
+        std::string text = path;
+        if (attempt > 0) {
+            text += '.';
+            text += std::to_string(attempt);
+        }
+        text += ".part";
+        fs::path name = PathFromText(text);
         if (!fs::exists(fs::symlink_status(name, error))) {
             part = name;
         }

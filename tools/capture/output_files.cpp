@@ -97,7 +97,11 @@ constexpr size_t LongestName = 255;
 std::string MakePartFile(const std::string& finalPath, const std::string& suffix, int* descriptor) {
     const fs::path final = PathFromText(finalPath);
     std::string name = TextFromPath(final.filename());
-    const std::string tail = "." + std::to_string(ProcessNumber()) + "-99.part" + suffix;
+    // Built by appends: GCC's -O3 warns falsely on a literal + string.
+    std::string tail = ".";
+    tail += std::to_string(ProcessNumber());
+    tail += "-99.part";
+    tail += suffix;
     // A long name is shortened to leave room for the tail, never cutting a
     // UTF-8 letter in two.
     if (name.size() + tail.size() > LongestName) {

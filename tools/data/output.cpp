@@ -36,8 +36,13 @@ static std::string DataPathProblem(const fs::path& path) {
 std::string MakeDataPart(const std::string& path, int* descriptor) {
     const std::string stem = path + "." + std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string part =
-            stem + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".part";
+        // Built by appends: GCC's -O3 warns falsely on a literal + string.
+        std::string part = stem;
+        if (attempt > 0) {
+            part += '-';
+            part += std::to_string(attempt);
+        }
+        part += ".part";
         *descriptor = open(part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (*descriptor >= 0) {
             return part;
