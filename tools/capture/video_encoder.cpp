@@ -63,22 +63,58 @@ static std::string EncodeBase64(const std::string& bytes) {
     return text;
 }
 
+// The first whole millisecond at or after frame's time, ceil(n D 1000 / N):
+// inside the frame, since no frame lasts less than a millisecond. n D is at
+// most a day of frames' worth of seconds times N, times 1000 still inside
+// 64 bits.
+static int64_t FrameMillisecond(int64_t frame, FrameRate rate) {
+    return (frame * rate.seconds * 1000 + rate.frames - 1) / rate.frames;
+}
+
 std::string MakeFfmetadata(const VideoNotes& notes, FrameRate rate, int64_t frames) {
     std::string text = ";FFMETADATA1\n";
     for (const auto& [key, value] : notes.tags) {
         text += EscapeFfmetadata(key) + "=" + EscapeFfmetadata(value) + "\n";
     }
-    // Frame k starts at k * D / N seconds: a time base of D/N counts frames.
+    // Chapters in whole milliseconds, each at the first inside its frame:
+    // an MP4's chapter track counts milliseconds, and ffmpeg rounds a time
+    // to the nearest of them, which for frame 91 at 30 fps (3.0333 s) is
+    // 3.033 s, inside the frame before. Matroska and the MP4's Nero list
+    // keep finer units and so take the same times exactly.
     for (size_t i = 0; i < notes.chapters.size(); ++i) {
         const VideoChapter& chapter = notes.chapters[i];
         const int64_t end = i + 1 < notes.chapters.size() ? notes.chapters[i + 1].frame : frames;
         assert(chapter.frame < end && (i > 0 || chapter.frame == 0));
-        text += "[CHAPTER]\nTIMEBASE=" + std::to_string(rate.seconds) + "/" +
-                std::to_string(rate.frames) + "\nSTART=" + std::to_string(chapter.frame) +
-                "\nEND=" + std::to_string(end) + "\ntitle=" + EscapeFfmetadata(chapter.title) +
-                "\n";
+        text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" +
+                std::to_string(FrameMillisecond(chapter.frame, rate)) +
+                "\nEND=" + std::to_string(FrameMillisecond(end, rate)) +
+                "\ntitle=" + EscapeFfmetadata(chapter.title) + "\n";
     }
     return text;
+}
+
+// The colours a video holds and states, as ffmpeg names them.
+struct VideoColours {
+    const char* matrix;    // RGB to Y'CbCr ("rgb": none, the samples are RGB)
+    const char* primaries; // the red, green and blue the samples mean
+    const char* transfer;  // the curve they are coded with
+    const char* range;     // "tv": Y' from 16 to 235; "pc": the full 0 to 255
+};
+
+// The archival copy keeps the picture's own RGB, which is sRGB. H.264
+// takes Y'CbCr: BT.709 for a picture of 720 lines and more, BT.601 below,
+// as players assume of HD and SD pictures; its SD tags are SMPTE 170M's
+// three (BT.601 as 525-line video states it, what SD players and sites
+// expect; the transfer curve is BT.709's, so it changes no value).
+// Limited range: what every player takes H.264 to hold.
+static VideoColours ChooseVideoColours(bool archival, int32_t lines) {
+    if (archival) {
+        return {"rgb", "bt709", "iec61966-2-1", "pc"};
+    }
+    if (lines >= 720) {
+        return {"bt709", "bt709", "bt709", "tv"};
+    }
+    return {"smpte170m", "smpte170m", "smpte170m", "tv"};
 }
 
 // Whether path holds at least one byte.
@@ -187,10 +223,23 @@ bool StartVideo(VideoEncoder* video, const std::string& path, FrameRate rate, in
     codec.insert(codec.end() - 2, std::begin(BitExactArguments), std::end(BitExactArguments));
     // 4:2:0 needs even sides: an odd height (or width) gets one black row
     // (or column) at the bottom (right) in the H.264 video; FFV1 keeps the
-    // frame as it is.
-    const std::string filter = "scale=iw*" + std::to_string(scale) + ":ih*" +
-                               std::to_string(scale) + ":flags=neighbor" +
-                               (video->archival ? "" : ",pad=ceil(iw/2)*2:ceil(ih/2)*2");
+    // frame as it is. Enlarging and padding stay in RGB; then one
+    // conversion to the tagged Y'CbCr, its chroma filtered (swscale's
+    // bicubic) rather than picked from one pixel of four.
+    const int32_t lines = video->archival ? height * scale : (height * scale + 1) / 2 * 2;
+    const VideoColours colours = ChooseVideoColours(video->archival, lines);
+    const std::string filter =
+        "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) + ":flags=neighbor" +
+        (video->archival ? std::string()
+                         : std::string(",format=rgb24,pad=ceil(iw/2)*2:ceil(ih/2)*2,"
+                                       "scale=out_color_matrix=") +
+                               colours.matrix + ":out_range=" + colours.range + ",format=yuv420p");
+    // The tags say what the samples hold: in H.264's own header and the
+    // MP4's colr box, or Matroska's Colour element.
+    const std::vector<std::string> tags = {"-colorspace",     colours.matrix, "-color_primaries",
+                                           colours.primaries, "-color_trc",   colours.transfer,
+                                           "-color_range",    colours.range};
+    codec.insert(codec.end() - 2, tags.begin(), tags.end());
     std::vector<std::string> arguments = EncoderArguments();
     for (const std::string& word :
          {std::string("-f"), std::string("rawvideo"), std::string("-pix_fmt"), std::string("rgb24"),
@@ -306,6 +355,11 @@ bool FinishVideo(VideoEncoder* video, const std::string& musicPath, int64_t firs
                                         std::string("copy"),
                                         std::string("-af"),
                                         sound}) {
+            arguments.push_back(word);
+        }
+        // Both tracks are default ones, what a player plays when nothing
+        // is chosen (Matroska's FlagDefault, the MP4's enabled tracks).
+        for (const char* word : {"-disposition:v:0", "default", "-disposition:a:0", "default"}) {
             arguments.push_back(word);
         }
         arguments.insert(arguments.end(), std::begin(BitExactArguments),

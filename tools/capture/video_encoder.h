@@ -74,7 +74,9 @@ struct VideoNotes {
 };
 
 // The notes as an ffmetadata text (";FFMETADATA1" ...), chapters timed in
-// frames of rate (TIMEBASE=D/N), the last ending at frames.
+// whole milliseconds (TIMEBASE=1/1000), each starting at the first inside
+// its first frame (frames of rate), the last ending at the first at or after
+// the end of frame frames - 1.
 std::string MakeFfmetadata(const VideoNotes& notes, FrameRate rate, int64_t frames);
 
 // Finds ffmpeg as the capture runs it; false with a reason in error.
