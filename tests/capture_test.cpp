@@ -24,6 +24,7 @@
 #include "tools/capture/picture_layout.h"
 #include "tools/capture/picture_reader.h"
 #include "tools/capture/recording_notes.h"
+#include "tools/capture/video_encoder.h"
 #include "shell/picture_size.h"
 #include "support/test_display.h"
 
@@ -148,6 +149,39 @@ void FillNoiseRows() {
     FillTestRows();
     SceneTable[0].frame = DrawNoise;
     SceneTable[1].frame = DrawNoise;
+}
+
+// Bands of saturated and middle colours across the picture, wide enough
+// that a matrix other than the one encoded shows everywhere, not only at
+// their edges.
+const uint8_t BandColours[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 0},
+                                   {0, 255, 255}, {255, 0, 255}, {255, 128, 0}, {96, 160, 224}};
+
+void DrawBands(float) {
+    glViewport(0, 0, 640, 480);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    for (int band = 0; band < 8; ++band) {
+        const float left = band * 0.25f - 1.0f;
+        glColor3ub(BandColours[band][0], BandColours[band][1], BandColours[band][2]);
+        glVertex2f(left, -1.0f);
+        glVertex2f(left + 0.25f, -1.0f);
+        glVertex2f(left + 0.25f, 1.0f);
+        glVertex2f(left, 1.0f);
+    }
+    glEnd();
+    glFlush();
+    SwapBuffers(DeviceContext);
+}
+
+void FillBandRows() {
+    FillTestRows();
+    SceneTable[0].frame = DrawBands;
 }
 
 // A stand-in for ffmpeg that reads a few frames' bytes, then quits with a
@@ -737,6 +771,207 @@ TEST_F(Capture, TwoVideosOfTheSameSpanAreTheSameBytes) {
             EXPECT_NE(tags.find("TAG:FRAME_RATE=30000/1001"), std::string::npos) << tags;
         }
         EXPECT_NE(tags.find("data SHA-256: " + MusicOnlyDigest(dir)), std::string::npos) << tags;
+    }
+}
+
+// The START and END times of an ffmetadata text's chapters, in its order.
+std::vector<int64_t> ChapterTimes(const std::string& ffmetadata) {
+    std::vector<int64_t> times;
+    std::istringstream lines(ffmetadata);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("START=", 0) == 0 || line.rfind("END=", 0) == 0) {
+            times.push_back(std::stoll(line.substr(line.find('=') + 1)));
+        }
+    }
+    return times;
+}
+
+// Chapter times are whole milliseconds, each the first inside the frame it
+// names (at 30 fps frame 91 starts at 3.0333 s: 3.034, not 3.033), the last
+// ending at the first at or after the video's end.
+TEST(VideoChapters, EachStartsAtTheFirstMillisecondInsideItsFrame) {
+    struct Case {
+        const char* rate;
+        std::vector<int64_t> frames; // each chapter's first; the video's length last
+        std::vector<int64_t> times;  // START, END of each, in milliseconds
+    };
+    const Case cases[] = {
+        {"30", {0, 91, 150, 200}, {0, 3034, 3034, 5000, 5000, 6667}},
+        {"60", {0, 1, 181, 200}, {0, 17, 17, 3017, 3017, 3334}},
+        {"60000/1001", {0, 1, 1199, 1800}, {0, 17, 17, 20004, 20004, 30030}},
+    };
+    for (const Case& c : cases) {
+        FrameRate rate;
+        ASSERT_TRUE(ReadFrameRate(c.rate, &rate));
+        VideoNotes notes;
+        for (size_t i = 0; i + 1 < c.frames.size(); ++i) {
+            notes.chapters.push_back({c.frames[i], "chapter " + std::to_string(i)});
+        }
+        const std::string text = MakeFfmetadata(notes, rate, c.frames.back());
+        EXPECT_EQ(ChapterTimes(text), c.times) << c.rate << "\n" << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3) << text;
+        EXPECT_NE(text.find("TIMEBASE=1/1000\n"), std::string::npos) << text;
+    }
+    // Every frame of a minute at each rate: its millisecond lies inside it.
+    for (const char* name : {"30", "60", "60000/1001", "1000", "999"}) {
+        FrameRate rate;
+        ASSERT_TRUE(ReadFrameRate(name, &rate));
+        for (int64_t frame = 1; frame < 60 * rate.frames / rate.seconds; ++frame) {
+            VideoNotes notes;
+            notes.chapters = {{0, "before"}, {frame, "at"}};
+            const int64_t start = ChapterTimes(MakeFfmetadata(notes, rate, frame + 1))[2];
+            // frame D / N <= start / 1000 < (frame + 1) D / N, in whole numbers.
+            ASSERT_LE(frame * rate.seconds * 1000, start * rate.frames) << name << " " << frame;
+            ASSERT_LT(start * rate.frames, (frame + 1) * rate.seconds * 1000)
+                << name << " " << frame;
+        }
+    }
+}
+
+// The chapter of the scene change read back from real recordings, MP4 and
+// Matroska alike, at common rates: it starts at the first whole millisecond
+// inside the first frame that shows the new scene (found by its colour),
+// counted from the recording's start.
+TEST_F(Capture, ChapterTimesLieInsideTheirFirstFrameAtEveryRate) {
+    struct Case {
+        const char* rate;
+        double from;
+        int64_t firstFrame;  // the recording's
+        int64_t sceneFrame;  // the first frame of the second row
+        const char* seconds; // its chapter's start, as ffprobe prints it
+    };
+    // The second row shows 8/60 s (4/30 s, 8 x 1001/60000 s) after the
+    // recording's start: 0.1333 s, 0.1335 s, both inside the frame from
+    // 0.134 s, never from 0.133 s.
+    const Case cases[] = {
+        {"30", 22.93, 688, 692, "0.134000"},
+        {"60", 22.9, 1374, 1382, "0.134000"},
+        {"60000/1001", 22.889, 1372, 1380, "0.134000"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ReadFrameRate(c.rate, &options.fps));
+        options.from = c.from;
+        options.to = c.from + 0.15;
+        options.pngDir = dir + "/frames";
+        fs::remove_all(options.pngDir);
+        for (const char* kind : {".mp4", ".mkv"}) {
+            options.videoPath = dir + "/show" + kind;
+            ASSERT_EQ(RunCapture(options), 0) << c.rate << kind;
+            EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(c.firstFrame)), RowColour(0))
+                << c.rate;
+            EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(c.sceneFrame - 1)),
+                      RowColour(0))
+                << c.rate;
+            EXPECT_EQ(CornerColour(options.pngDir + "/" + FrameName(c.sceneFrame)), RowColour(1))
+                << c.rate;
+            const std::string chapters =
+                Probe("-show_entries chapter=start_time:chapter_tags=title", options.videoPath);
+            EXPECT_NE(chapters.find(std::string("start_time=") + c.seconds +
+                                    "\nTAG:title=Mirrored object"),
+                      std::string::npos)
+                << c.rate << kind << "\n"
+                << chapters;
+        }
+    }
+}
+
+// PSNR in decibels of decoded (RGB, top row first, scale times the PNG's
+// size) against the PNG enlarged scale times, each pixel a block.
+double PictureSnr(const uint8_t* decoded, const Picture& png, int scale) {
+    double squares = 0.0;
+    const int width = png.width * scale;
+    const int height = png.height * scale;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const double difference =
+                    double(decoded[(size_t(y) * width + x) * 3 + channel]) -
+                    double(png.rgb[(size_t(y / scale) * png.width + x / scale) * 3 + channel]);
+                squares += difference * difference;
+            }
+        }
+    }
+    const double mean = squares / (double(width) * height * 3);
+    return mean == 0.0 ? INFINITY : 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+// Every video states the colours it holds and holds them so: decoded as a
+// player does, honouring the tags, each frame is close to its PNG, and
+// decoded with the other matrix it is not. H.264 below 720 lines is BT.601
+// as SMPTE 170M states it, from 720 lines BT.709 (here 480 drawn lines
+// enlarged twice), both in limited range; the archival copy is sRGB, its
+// RGB exact. Both tracks are default ones.
+TEST_F(Capture, EveryVideoStatesTheColoursItHoldsAndBothTracksAreDefault) {
+    SetSceneTableFiller(FillBandRows);
+    options.from = 0.2; // frames 1 and 2 (frame 0 is black)
+    options.to = 0.6;
+    options.pngDir = dir + "/frames";
+    struct Case {
+        const char* name;
+        int scale;
+        const char* space;
+        const char* primaries;
+        const char* transfer;
+        const char* range;
+        const char* otherMatrix; // for swscale's in_color_matrix; none for RGB
+        double snr;              // in dB: at least, and the other matrix 10 below
+    };
+    // Measured with Debian's ffmpeg 5.1 (x264 ultrafast, CRF 18): 47.9 dB at
+    // 480 lines and 46.2 dB at 960, against 25.2 and 27.9 dB decoded with
+    // the other matrix.
+    const Case cases[] = {
+        {"sd.mp4", 1, "smpte170m", "smpte170m", "smpte170m", "tv", "bt709", 44.0},
+        {"hd.mp4", 2, "bt709", "bt709", "bt709", "tv", "bt601", 44.0},
+        {"archive.mkv", 1, "gbr", "bt709", "iec61966-2-1", "pc", nullptr, INFINITY},
+    };
+    for (const Case& c : cases) {
+        options.scale = c.scale;
+        options.videoPath = dir + "/" + c.name;
+        ASSERT_EQ(RunCapture(options), 0) << c.name;
+        const std::string colours =
+            Probe("-select_streams v -show_entries "
+                  "stream=width,height,color_space,color_primaries,color_transfer,color_range",
+                  options.videoPath);
+        EXPECT_EQ(ProbedValue(colours, "height"), std::to_string(480 * c.scale)) << colours;
+        EXPECT_EQ(ProbedValue(colours, "color_space"), c.space) << c.name;
+        EXPECT_EQ(ProbedValue(colours, "color_primaries"), c.primaries) << c.name;
+        EXPECT_EQ(ProbedValue(colours, "color_transfer"), c.transfer) << c.name;
+        EXPECT_EQ(ProbedValue(colours, "color_range"), c.range) << c.name;
+        const std::string tracks =
+            Probe("-show_entries stream=codec_type:stream_disposition=default", options.videoPath);
+        EXPECT_NE(tracks.find("codec_type=video\nDISPOSITION:default=1\n"), std::string::npos)
+            << c.name << "\n"
+            << tracks;
+        EXPECT_NE(tracks.find("codec_type=audio\nDISPOSITION:default=1\n"), std::string::npos)
+            << c.name << "\n"
+            << tracks;
+
+        // As tagged, then (H.264) with the other matrix.
+        std::vector<const char*> matrices = {nullptr};
+        if (c.otherMatrix != nullptr) {
+            matrices.push_back(c.otherMatrix);
+        }
+        for (const char* matrix : matrices) {
+            const std::string raw = dir + "/decoded.rgb";
+            const std::string filter =
+                matrix == nullptr ? "" : std::string(" -vf scale=in_color_matrix=") + matrix;
+            CommandResult decode = RunCommand("ffmpeg -v error -y -i " + options.videoPath +
+                                              filter + " -f rawvideo -pix_fmt rgb24 " + raw);
+            ASSERT_EQ(decode.status, 0) << decode.output;
+            const std::vector<uint8_t> decoded = ReadFileBytes(raw);
+            const size_t frameBytes = size_t(640 * c.scale) * 480 * c.scale * 3;
+            ASSERT_EQ(decoded.size(), 2 * frameBytes) << c.name;
+            for (int frame = 0; frame < 2; ++frame) {
+                const Picture png = ReadPng(options.pngDir + "/" + FrameName(1 + frame));
+                ASSERT_EQ(png.width, 640);
+                const double snr = PictureSnr(decoded.data() + frame * frameBytes, png, c.scale);
+                if (matrix == nullptr) {
+                    EXPECT_GE(snr, c.snr) << c.name << " frame " << frame;
+                } else {
+                    EXPECT_LT(snr, c.snr - 10.0) << c.name << " as " << matrix;
+                }
+            }
+        }
     }
 }
 
