@@ -840,9 +840,10 @@ TEST_F(Capture, ChapterTimesLieInsideTheirFirstFrameAtEveryRate) {
         int64_t sceneFrame;  // the first frame of the second row
         const char* seconds; // its chapter's start, as ffprobe prints it
     };
-    // The second row shows 8/60 s (4/30 s, 8 x 1001/60000 s) after the
-    // recording's start: 0.1333 s, 0.1335 s, both inside the frame from
-    // 0.134 s, never from 0.133 s.
+    // The second row first shows 4/30 = 8/60 = 0.13333 s (8 x 1001/60000 =
+    // 0.13347 s) after the recording's start: its chapter starts at 0.134 s,
+    // inside that frame, where rounding to the nearest would give 0.133 s,
+    // inside the frame before.
     const Case cases[] = {
         {"30", 22.93, 688, 692, "0.134000"},
         {"60", 22.9, 1374, 1382, "0.134000"},
