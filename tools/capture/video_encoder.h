@@ -6,9 +6,11 @@
 // losslessly as FLAC; anything else is an H.264 video (4:2:0, quality set by
 // the CRF, a key frame at least every 2 seconds) with AAC sound in MP4, its
 // index at the front so that it plays while it downloads. Both state the
-// frame rate exactly as N/D, carry the show's chapters and the notes of what
-// made them (tags), and are written bit-exact: no date, no random id, so two
-// runs alike give the same bytes.
+// frame rate exactly as N/D and the colours they hold (sRGB; H.264 BT.709
+// from 720 lines, BT.601 below, limited range), carry the show's chapters
+// and the notes of what made them (tags), have both tracks default, and are
+// written bit-exact: no date, no random id, so two runs alike give the same
+// bytes.
 // Pictures stream into one ffmpeg process that encodes them to a video-only
 // part file beside the result; finishing adds the music, cut to the
 // pictures' exact length in samples, in a second ffmpeg run into a second
