@@ -31,6 +31,16 @@ bool HoldsShowFile(const std::string& folder);
 // else workingDir (whose missing files are then reported as usual).
 std::string ChooseDataFolder(const std::string& workingDir, const std::string& programPath);
 
+// The folder the running program plays when none is named on its command
+// line: ChooseDataFolder for the working directory and the program's own
+// path. The player, the capture and the bench all choose by it. Empty when
+// the working directory cannot be read.
+std::string ChooseOwnDataFolder();
+
+// How the data folder is chosen, in the words of the manual pages, to
+// follow "read from the folders textures, skybox, objects, bsp and music ".
+std::string DescribeDataFolderChoice();
+
 // Makes the chosen folder the working directory for the running program.
 // Changes nothing when the working directory is the choice or the program's
 // own path cannot be read.

@@ -113,7 +113,7 @@ TEST(Docs, ManualPagesKeepTextThatRoffWouldTakeForItsOwn) {
     const std::string dir = MakeScratchDir("docs-odd");
     const std::string path = dir + "/odd-text.1";
     WriteFileBytes(path, [&] {
-        const std::string page = FormatManPage(table, "1.0", {});
+        const std::string page = FormatManPage(table, "1.0", "2026-01-02", {});
         return std::vector<uint8_t>(page.begin(), page.end());
     }());
     std::string warnings;
