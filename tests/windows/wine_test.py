@@ -4,9 +4,8 @@ Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA CHILD_PROGRAM
 
 The zip is unpacked into a folder whose name has a space and letters
 outside Windows' ANSI code page. The player is started from another
-folder, so it finds its data beside the .exe; the capture, like the Linux
-tool, reads the working directory's data and is started in the unpacked
-folder. Wine runs in a prefix of its own under the zip's folder (made on the first run)
+folder, so it finds its data beside the .exe; the capture is started in
+the unpacked folder, whose data it plays as its own. Wine runs in a prefix of its own under the zip's folder (made on the first run)
 with a private Xvfb display, and its own opengl32 reaches the same Mesa
 llvmpipe as the native build. Checked:
 
