@@ -10,7 +10,9 @@
 // files (a profile's "Music", another program's "Textures", a "music" of
 // songs) is no data folder: from there, and from any other folder, the
 // installed program plays the data installed with it, found from the
-// program's own location. No state; nothing here reads the environment.
+// program's own location. The capture and the bench choose the same way
+// when no --data names a folder. No state; nothing here reads the
+// environment.
 // Folders are text as PathFromText reads it (platform/system.h): UTF-8 on
 // Windows, so that a folder of any name is found.
 #pragma once
