@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -160,4 +161,16 @@ int LoadJpeg(const char* path) {
     image->pixels = std::move(picture->pixels);
     image->internalFormat = image->pixelFormat = GL_RGB;
     return SetTextureFlags(handle, 0);
+}
+
+std::string JpegLibraryVersion() {
+#ifdef LIBJPEG_TURBO_VERSION_NUMBER
+    // MMMmmmppp: 2001005 for 2.1.5.
+    const long number = LIBJPEG_TURBO_VERSION_NUMBER;
+    return "libjpeg-turbo " + std::to_string(number / 1000000) + "." +
+           std::to_string(number / 1000 % 1000) + "." + std::to_string(number % 1000) +
+           " (as built; it does not tell its version at run time)";
+#else
+    return "libjpeg " + std::to_string(JPEG_LIB_VERSION / 10) + " (as built)";
+#endif
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What the decoder made of a file: rows top first, no padding.
@@ -29,3 +30,8 @@ std::optional<JpegPicture> DecodeJpegFile(const char* path);
 // Reads the JPEG file at path; returns its handle with texture flags 0.
 // Never returns on failure.
 int LoadJpeg(const char* path);
+
+// The JPEG library as --version names it: "libjpeg-turbo 2.1.5", the release
+// the program was built with (the library does not tell its own at run time;
+// a distribution's shared library keeps the same interface within one).
+std::string JpegLibraryVersion();

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev nodejs
     xvfb xdotool x11-utils ffmpeg mpg123 sox desktop-file-utils
     dpkg-dev file lintian man-db bsdextrautils
+    zsh fish bash-completion mandoc
 )
 
 InstallMissingPackages "${packages[@]}"

@@ -96,18 +96,27 @@ std::string ChooseDataFolder(const std::string& workingDir, const std::string& p
     return workingDir;
 }
 
+std::string ChooseOwnDataFolder() {
+    std::error_code error;
+    const fs::path workingDir = fs::current_path(error);
+    if (error) {
+        return "";
+    }
+    return ChooseDataFolder(TextFromPath(workingDir), RunningProgramPath());
+}
+
+std::string DescribeDataFolderChoice() {
+    return "of the working directory when it holds any of the show's files under its own name "
+           "(such as music/velt2002.mp3), else of the data installed with the program: "
+           "/usr/share/tessaline for a program in /usr/bin, share/tessaline beside the bin "
+           "folder of any other prefix, the program's own folder on Windows";
+}
+
 void EnterDataFolder() {
     std::error_code error;
-    fs::path workingDir = fs::current_path(error);
-    if (error) {
-        return;
-    }
-    std::string program = RunningProgramPath();
-    if (program.empty()) {
-        return;
-    }
-    std::string chosen = ChooseDataFolder(TextFromPath(workingDir), program);
-    if (chosen != TextFromPath(workingDir)) {
+    const fs::path workingDir = fs::current_path(error);
+    const std::string chosen = ChooseOwnDataFolder();
+    if (!error && !chosen.empty() && chosen != TextFromPath(workingDir)) {
         fs::current_path(PathFromText(chosen), error);
     }
 }

@@ -10,7 +10,9 @@
 // files (a profile's "Music", another program's "Textures", a "music" of
 // songs) is no data folder: from there, and from any other folder, the
 // installed program plays the data installed with it, found from the
-// program's own location. No state; nothing here reads the environment.
+// program's own location. The capture and the bench choose the same way
+// when no --data names a folder. No state; nothing here reads the
+// environment.
 // Folders are text as PathFromText reads it (platform/system.h): UTF-8 on
 // Windows, so that a folder of any name is found.
 #pragma once
@@ -30,6 +32,16 @@ bool HoldsShowFile(const std::string& folder);
 // installed data folder of the program at programPath when that holds one,
 // else workingDir (whose missing files are then reported as usual).
 std::string ChooseDataFolder(const std::string& workingDir, const std::string& programPath);
+
+// The folder the running program plays when none is named on its command
+// line: ChooseDataFolder for the working directory and the program's own
+// path. The player, the capture and the bench all choose by it. Empty when
+// the working directory cannot be read.
+std::string ChooseOwnDataFolder();
+
+// How the data folder is chosen, in the words of the manual pages, to
+// follow "read from the folders textures, skybox, objects, bsp and music ".
+std::string DescribeDataFolderChoice();
 
 // Makes the chosen folder the working directory for the running program.
 // Changes nothing when the working directory is the choice or the program's

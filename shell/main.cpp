@@ -4,15 +4,19 @@
 // 480 picture; --height H or --hd draw the same show in a larger picture.
 // Its words about the command line (--help, a bad option) go to the console
 // and, on Windows, where a windowed program has none, to a message box too.
+#include "image/jpeg.h"
+#include "platform/library_versions.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/data_folder.h"
 #include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/player_options.h"
+#include "shell/program_version.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Says text on to (stdout or stderr) and, on Windows, in a box: an error's
 // box titled "Error" when error is set.
@@ -38,6 +42,12 @@ int main(int argc, char** argv) {
     case ParseResult::Help:
         Say(stdout, FormatHelp(table), false);
         return 0;
+    case ParseResult::Version: {
+        std::vector<std::string> libraries = SdlLibraryVersions();
+        libraries.push_back(JpegLibraryVersion());
+        Say(stdout, FormatVersion("tessaline", libraries), false);
+        return 0;
+    }
     case ParseResult::Bad:
         Say(stderr, "tessaline: " + parsed.error + "\n" + FormatHelp(table), true);
         return table.usageStatus;

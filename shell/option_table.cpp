@@ -276,11 +276,33 @@ std::string FormatHelp(const ProgramOptions& table) {
     return text;
 }
 
-int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error) {
+void AddVersionOption(ProgramOptions* table) {
+    Option version;
+    version.name = VersionOptionName;
+    version.help = "print the version, the source revision and the libraries the program runs "
+                   "with, and exit";
+    table->options.push_back(version);
+}
+
+int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error,
+                      LibraryLister libraries) {
     switch (result) {
     case ParseResult::Help:
-        std::fputs(FormatHelp(table).c_str(), stdout);
+    case ParseResult::Version: {
+        const std::string text =
+            result == ParseResult::Help
+                ? FormatHelp(table)
+                : FormatVersion(table.program,
+                                libraries != nullptr ? libraries() : std::vector<std::string>{});
+        // An answer that could not be written (a full disk, a closed pipe)
+        // is no answer.
+        if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "%s: can't write to standard output: %s\n", table.program,
+                         std::strerror(errno));
+            return 1;
+        }
         return 0;
+    }
     case ParseResult::Bad:
         std::fprintf(stderr, "%s: %s\n%s", table.program, error.c_str(), FormatHelp(table).c_str());
         return table.usageStatus;
@@ -391,6 +413,9 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
             if (equals != std::string::npos) {
                 parsed->error = ShowControlCharacters(name) + " takes no value";
                 return ParseResult::Bad;
+            }
+            if (std::strcmp(option->name, VersionOptionName) == 0) {
+                return ParseResult::Version;
             }
             if (auto* flag = std::get_if<bool*>(&option->target)) {
                 **flag = true;

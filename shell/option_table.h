@@ -15,6 +15,7 @@
 #pragma once
 
 #include "shell/frame_rate.h"
+#include "shell/program_version.h"
 
 #include <cstdint>
 #include <string>
@@ -82,7 +83,14 @@ struct ProgramOptions {
 };
 
 // What ParseOptions made of a command line.
-enum class ParseResult { Run, Help, Bad };
+enum class ParseResult { Run, Help, Version, Bad };
+
+// The --version option's name; AddVersionOption declares it.
+inline constexpr char VersionOptionName[] = "--version";
+
+// Adds the --version row every program's table ends with: a flag that, like
+// --help, is answered at once, the rest of the command line unread.
+void AddVersionOption(ProgramOptions* table);
 
 struct ParsedOptions {
     std::vector<std::string> given;    // the options named, in order (once each)
@@ -92,7 +100,8 @@ struct ParsedOptions {
 
 // Reads argv[1 .. argc-1] by table into the targets. "--name value" and
 // "--name=value" both work; "--" ends the options; -h and --help ask for
-// the help text. On Bad, parsed->error says why ("unknown option --x",
+// the help text, --version (when the table has it) for the version. On Bad, parsed->error says why
+// ("unknown option --x",
 // "--height needs a value", "bad value for --height: \"5000\" (480 to 4320
 // lines)").
 ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* const* argv,
@@ -100,9 +109,12 @@ ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* cons
 
 // Answers what ParseOptions (or a program's own parser around it) made of a
 // command line: for Help prints the help text on standard output and
-// returns 0; for Bad prints "program: error" and the help on standard error
-// and returns the table's usageStatus; for Run returns -1 (go on).
-int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error);
+// returns 0; for Version prints FormatVersion with the lines libraries
+// lists (none when null) on standard output and returns 0; for Bad prints
+// "program: error" and the help on standard error and returns the table's
+// usageStatus; for Run returns -1 (go on).
+int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error,
+                      LibraryLister libraries);
 
 // text with its control characters written out, so that an echoed argument
 // neither steers the terminal nor splits a one-line message: "\x1b" for

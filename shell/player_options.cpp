@@ -1,6 +1,10 @@
 // The player's option table; see player_options.h.
 #include "shell/player_options.h"
 
+#include "shell/data_folder.h"
+
+#include <string>
+
 ProgramOptions PlayerOptionTable(PlayerOptions* options) {
     ProgramOptions table;
     table.program = "tessaline";
@@ -20,11 +24,10 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
     table.exitStatus = "0 when the show ended or Escape ended it; 1 after an error (a missing or "
                        "unreadable data file, no display, no sound device, a bad option), with "
                        "a message on standard error and in a message box.";
-    table.files =
-        "The show reads its files from the folders textures, skybox, objects, bsp and music. "
-        "Started in a folder that holds any of the show's files under their own names (such as "
-        "music/velt2002.mp3), it plays that folder's files; from any other folder it plays the "
-        "files installed with it, in /usr/share/tessaline.";
+    static const std::string files = "The show reads its files from the folders textures, "
+                                     "skybox, objects, bsp and music " +
+                                     DescribeDataFolderChoice() + ".";
+    table.files = files.c_str();
     table.examples = "  tessaline --hd\n"
                      "Plays the show drawn at the height it fills on the screen.\n"
                      "\n"
@@ -72,5 +75,6 @@ ProgramOptions PlayerOptionTable(PlayerOptions* options) {
          .help = "play the show again from its start whenever it ends, until Escape or the "
                  "window is closed (for exhibitions)",
          .target = &options->loop});
+    AddVersionOption(&table);
     return table;
 }

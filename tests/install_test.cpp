@@ -1,6 +1,6 @@
-// Installing the show: the installed tree's layout, its desktop entry, the
-// installed program choosing its data folder (the rule itself is tested in
-// shell_test), and the Debian package.
+// Installing the show: the installed tree's layout, its desktop entry and
+// completions, the installed programs choosing their data folder (the rule
+// itself is tested in shell_test), and the Debian package.
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Text in single quotes for sh.
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
 
 void MakeFolders(const std::string& dir, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
@@ -83,6 +92,16 @@ TEST_F(Installed, ProgramsDataIconAndEntryLieInTheUsualFolders) {
     EXPECT_EQ(std::vector<uint8_t>(icon.begin() + 16, icon.begin() + 24),
               (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 1, 0}));
 
+    for (const char* program : {"tessaline", "tessaline-capture", "tessaline-bench",
+                                "tessaline-inspect", "tessaline-data"}) {
+        for (const std::string& path :
+             {"/share/bash-completion/completions/" + std::string(program),
+              "/share/zsh/vendor-completions/_" + std::string(program),
+              "/share/fish/vendor_completions.d/" + std::string(program) + ".fish"}) {
+            EXPECT_TRUE(fs::is_regular_file(*prefix + path)) << path;
+        }
+    }
+
     std::string entry = *prefix + "/share/applications/tessaline.desktop";
     std::vector<uint8_t> bytes = ReadFileBytes(entry);
     std::string text(bytes.begin(), bytes.end());
@@ -128,6 +147,91 @@ TEST_F(Installed, StartsFromItsDataAnywhereAndFromAFolderHoldingTheShowsFiles) {
                                 own + "\n"),
               std::string::npos)
         << owned.output;
+}
+
+// The tools that play the show choose their data folder as the player does:
+// from a folder of no show files, without --data, the installed capture
+// records and the installed bench measures; from a folder holding one of the
+// show's files, the capture reports the first one it lacks there.
+TEST_F(Installed, CaptureAndBenchFindTheInstalledDataAnywhere) {
+    const std::string elsewhere = *root + "/tools elsewhere";
+    MakeFolders(elsewhere, {"Music", "Pictures"});
+    const std::string headless = "cd " + Quoted(elsewhere) +
+                                 " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s "
+                                 "KILL 120 ";
+    CommandResult recorded = RunCommand(headless + Quoted(*prefix + "/bin/tessaline-capture") +
+                                            " --to 0.05 --png frames --quiet",
+                                        180);
+    EXPECT_EQ(recorded.status, 0) << recorded.output;
+    const std::vector<uint8_t> frame = ReadFileBytes(elsewhere + "/frames/000000.png");
+    ASSERT_GE(frame.size(), 8u) << recorded.output;
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin(), frame.begin() + 4),
+              (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+
+    CommandResult measured = RunCommand(
+        headless + Quoted(*prefix + "/bin/tessaline-bench") + " --frames 1 --scene 0", 180);
+    EXPECT_EQ(measured.status, 0) << measured.output;
+    EXPECT_NE(measured.output.find("peak resident memory"), std::string::npos) << measured.output;
+
+    const std::string own = *root + "/tools own";
+    MakeFolders(own, {"textures", "music"});
+    WriteFileBytes(own + "/music/velt2002.mp3", {1});
+    CommandResult lacking =
+        RunCommand("cd " + Quoted(own) +
+                       " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 120 " +
+                       Quoted(*prefix + "/bin/tessaline-capture") + " --to 0.05 --quiet",
+                   180);
+    EXPECT_EQ(lacking.status, 1) << lacking.output;
+    EXPECT_NE(lacking.output.find("textures/001H.tga was not found in " + own), std::string::npos)
+        << lacking.output;
+}
+
+// Each shell finds the installed completions where it looks: bash-completion
+// and fish under the data folders of XDG_DATA_DIRS (the program on the
+// PATH, as fish wants), zsh in the vendor folder Debian's zsh has on its
+// fpath.
+TEST_F(Installed, CompletionsAreFoundWhereTheShellsLookForThem) {
+    const std::string home = *root + "/shell home";
+    fs::create_directories(home);
+    const std::string environment = "cd " + Quoted(home) + " && HOME=" + Quoted(home) +
+                                    " XDG_CONFIG_HOME=" + Quoted(home + "/.config") +
+                                    " XDG_DATA_HOME=" + Quoted(home + "/.local/share") +
+                                    " XDG_DATA_DIRS=" + Quoted(*prefix + "/share") +
+                                    " PATH=" + Quoted(*prefix + "/bin") + ":\"$PATH\" ";
+    ASSERT_EQ(RunCommand("test -f /usr/share/bash-completion/bash_completion && command -v zsh "
+                         "&& command -v fish")
+                  .status,
+              0)
+        << "bash-completion, zsh or fish is missing: run scripts/setup.sh";
+    CommandResult bash = RunCommand(
+        environment + "timeout -s KILL 60 bash --norc --noprofile -c " +
+            Quoted("source /usr/share/bash-completion/bash_completion && "
+                   "__load_completion tessaline-capture && complete -p tessaline-capture"),
+        90);
+    EXPECT_EQ(bash.status, 0) << bash.output;
+    EXPECT_NE(bash.output.find("complete -F _tessaline_capture tessaline-capture"),
+              std::string::npos)
+        << bash.output;
+
+    CommandResult fish =
+        RunCommand(environment + "timeout -s KILL 60 fish -c " +
+                       Quoted("complete -C " + Quoted("tessaline-capture --colour=")),
+                   90);
+    EXPECT_EQ(fish.status, 0) << fish.output;
+    EXPECT_EQ(fish.output.rfind("--colour=16\t", 0), 0u) << fish.output;
+    EXPECT_NE(fish.output.find("\n--colour=32\t"), std::string::npos) << fish.output;
+
+    CommandResult zsh = RunCommand(
+        environment + "timeout -s KILL 60 zsh -f -c " +
+            Quoted("[[ ${fpath[(I)/usr/share/zsh/vendor-completions]} -gt 0 ]] || exit 3; "
+                   "fpath=(" +
+                   Quoted(*prefix + "/share/zsh/vendor-completions") +
+                   " $fpath); autoload -Uz compinit; compinit -u -D; "
+                   "print -r -- ${_comps[tessaline-capture]}"),
+        90);
+    EXPECT_EQ(zsh.status, 0) << "Debian's zsh looks in /usr/share/zsh/vendor-completions: "
+                             << zsh.output;
+    EXPECT_EQ(zsh.output, "_tessaline-capture\n");
 }
 
 TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {

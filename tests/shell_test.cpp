@@ -433,6 +433,13 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
         {{"--whole", "9", "--help"}, ParseResult::Bad, "(1 to 8 frames)"},
         {{"--help", "--whole", "9"}, ParseResult::Help, ""},
         {{"-h"}, ParseResult::Help, ""},
+        // --version, like --help, is answered whatever follows, and before
+        // the rules of operands and needs are checked.
+        {{"--version", "--whole", "9"}, ParseResult::Version, ""},
+        {{"a", "b", "c", "--times", "1", "--version"}, ParseResult::Version, ""},
+        {{"--whole", "9", "--version"}, ParseResult::Bad, "(1 to 8 frames)"},
+        {{"--version=1"}, ParseResult::Bad, "--version takes no value"},
+        {{"--", "--version"}, ParseResult::Run, ""},
         // Control characters are shown escaped, never sent to the terminal.
         {{"--colour", "\x1b[2J"}, ParseResult::Bad, "bad value for --colour: \"\\x1b[2J\""},
         {{"--whole", "1\n2"}, ParseResult::Bad, "bad value for --whole: \"1\\n2\""},
@@ -442,7 +449,8 @@ TEST(OptionTable, ReadsEveryFormAndSaysWhyAValueIsBad) {
     };
     for (const Case& c : cases) {
         EveryForm values;
-        const ProgramOptions table = EveryFormTable(&values);
+        ProgramOptions table = EveryFormTable(&values);
+        AddVersionOption(&table);
         std::vector<const char*> argv = {"every-form"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         ParsedOptions parsed;

@@ -4,9 +4,8 @@ Usage: wine_test.py ZIP NATIVE_CAPTURE NATIVE_DATA CHILD_PROGRAM
 
 The zip is unpacked into a folder whose name has a space and letters
 outside Windows' ANSI code page. The player is started from another
-folder, so it finds its data beside the .exe; the capture, like the Linux
-tool, reads the working directory's data and is started in the unpacked
-folder. Wine runs in a prefix of its own under the zip's folder (made on the first run)
+folder, so it finds its data beside the .exe; the capture is started in
+the unpacked folder, whose data it plays as its own. Wine runs in a prefix of its own under the zip's folder (made on the first run)
 with a private Xvfb display, and its own opengl32 reaches the same Mesa
 llvmpipe as the native build. Checked:
 
@@ -36,6 +35,8 @@ llvmpipe as the native build. Checked:
   names the file and the folder it was looked for in;
 - the player with a bad option (--height 5000) shows a message box and ends
   with status 1;
+- the capture's, the bench's and the inspector's --version: status 0, the
+  program and its version, and the libraries it runs with;
 - tessaline-inspect.exe music\\velt2002.mp3: the Windows decoder honours the
   soundtrack's info frame, and its first sound is at sample 2,632 (+-88), as
   the generator wrote it and as Linux plays it; and MP3s as ffmpeg writes
@@ -445,6 +446,33 @@ def bad_option(env, show, scratch):
     check("--height" in output, f"--height 5000's reason is not printed: {output}")
 
 
+def versions(env, show):
+    """Each console tool's --version: status 0, its name and the project's
+    version, and the libraries it runs with, as Windows' copies of them
+    report themselves (the capture also its ffmpeg, none here)."""
+    for program, libraries in (("tessaline-capture", ["SDL ", "SDL_mixer ", "MP3 decoder: ",
+                                                      "libjpeg-turbo ", "libpng ", "zlib ",
+                                                      "ffmpeg"]),
+                               ("tessaline-bench", ["SDL ", "SDL_mixer ", "MP3 decoder: ",
+                                                    "libjpeg-turbo "]),
+                               ("tessaline-inspect", ["SDL ", "SDL_mixer ", "MP3 decoder: ",
+                                                      "libjpeg-turbo ", "libpng ", "zlib "])):
+        result = subprocess.run(
+            ["wine", os.path.join(show, program + ".exe"), "--version"],
+            cwd=show, env=env, capture_output=True, text=True, timeout=180)
+        lines = result.stdout.replace("\r\n", "\n").splitlines()
+        print(f"{program}.exe --version: " + " / ".join(lines), flush=True)
+        check(result.returncode == 0,
+              f"{program}.exe --version ended with {result.returncode}: {result.stderr[-2000:]}")
+        check(bool(lines) and re.fullmatch(re.escape(program) + r" \(Tessaline\) \d+\.\d+\.\d+",
+                                         lines[0]) is not None,
+              f"{program}.exe --version does not name it and its version: {lines[:1]}")
+        named = [line.strip() for line in lines[3:]]
+        check(len(named) == len(libraries) and
+              all(line.startswith(start) for line, start in zip(named, libraries)),
+              f"{program}.exe --version names other libraries: {named}")
+
+
 def inspect_with_wine(env, show, name):
     """tessaline-inspect.exe's report on the file name (relative to show),
     or None when it failed (the failure is counted)."""
@@ -597,6 +625,7 @@ def main():
         windowed(env, show, scratch, display)
         missing_file(env, show, scratch)
         bad_option(env, show, scratch)
+        versions(env, show)
         inspect_music(env, show,
                       os.path.join(os.path.dirname(native_capture), "tessaline-inspect"))
         double_click(env, show, display)

@@ -276,7 +276,7 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
     std::string levelPath =
         options.levelFile.empty() ? "" : (home / options.levelFile).lexically_normal().string();
     if (!options.dataDir.empty()) {
-        fs::current_path(options.dataDir, error);
+        fs::current_path(PathFromText(options.dataDir), error);
         if (error) {
             std::fprintf(stderr, "tessaline-bench: can't open the data folder %s\n",
                          options.dataDir.c_str());

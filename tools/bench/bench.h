@@ -20,7 +20,7 @@
 #include <vector>
 
 struct BenchOptions {
-    std::string dataDir;  // empty: the working directory
+    std::string dataDir;  // empty: the working directory (the program chooses first)
     int32_t frames = 240; // measured frames a scene, after the warm-up
     int32_t scene = -1;   // the one row to measure; -1: all
     bool json = false;

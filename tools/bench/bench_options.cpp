@@ -2,6 +2,8 @@
 // options.
 #include "tools/bench/bench.h"
 
+#include "shell/data_folder.h"
+
 #include <string>
 
 ProgramOptions BenchOptionTable(BenchOptions* options) {
@@ -19,8 +21,11 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
         "With --level it measures any level file instead, from a fixed camera.";
     table.exitStatus = "0 after a report; 1 after an error, with a message on standard error; "
                        "128 + n when signal n (SIGINT, SIGTERM, SIGHUP) ended the measurement.";
-    table.files = "The show's data files are read from the folders textures, skybox, objects, "
-                  "bsp and music of the working directory, or of the folder --data names.";
+    static const std::string files =
+        "The show's data files are read from the folders textures, skybox, objects, bsp and "
+        "music of the folder --data names; without it, " +
+        DescribeDataFolderChoice() + ", as the player chooses.";
+    table.files = files.c_str();
     table.examples = "  tessaline-bench --scene 3 --json\n"
                      "Measures the level flythrough alone and prints JSON.";
 
@@ -29,7 +34,9 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
                              .form = OptionForm::Folder,
                              .help = "read the data files in DIR",
                              .target = &options->dataDir,
-                             .defaultText = "the working directory"});
+                             .defaultText =
+                                 "the working directory, or the installed data when it holds "
+                                 "none of the show's files"});
 
     table.options.push_back({.name = "--frames",
                              .value = "N",
@@ -87,6 +94,7 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
                              .defaultText = "outside the level, seeing all of it"});
 
     AddPictureOptions(&table, "--height --colour", &options->picture);
+    AddVersionOption(&table);
     return table;
 }
 

@@ -1,13 +1,19 @@
 // tessaline-large-level: writes the large level of large_level.h to a file,
-// for tessaline-bench --level.
+// for tessaline-bench --level; --version says which build it is.
+#include "shell/program_version.h"
 #include "tools/bench/large_level.h"
 
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs(FormatVersion("tessaline-large-level", {}).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs("usage: tessaline-large-level FILE\n"
+                   "       tessaline-large-level --version\n"
                    "  writes a level of 300 rooms on three storeys, 24,000 faces, to FILE\n",
                    argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 1;

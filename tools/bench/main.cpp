@@ -1,8 +1,11 @@
 // tessaline-bench: how long the show takes to start and how fast each scene
 // draws, headless, on this machine's OpenGL. Started by a double click on
 // Windows, it waits for Enter before its console window closes.
+#include "image/jpeg.h"
 #include "platform/interrupt.h"
+#include "platform/library_versions.h"
 #include "platform/system.h"
+#include "shell/data_folder.h"
 #include "shell/fatal.h"
 #include "tools/bench/bench.h"
 #include "tools/bench/plot.h"
@@ -10,6 +13,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+// The libraries the bench runs with, for --version.
+static std::vector<std::string> BenchLibraries() {
+    std::vector<std::string> lines = SdlLibraryVersions();
+    lines.push_back(JpegLibraryVersion());
+    return lines;
+}
 
 int main(int argc, char** argv) {
     // The nearest this program can see its own start: the loader's work
@@ -26,7 +38,8 @@ int main(int argc, char** argv) {
     BenchOptions options;
     std::string error;
     const ParseResult parsed = ParseBenchOptions(argc, argv, &options, &error);
-    if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error); status >= 0) {
+    if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error, BenchLibraries);
+        status >= 0) {
         return status;
     }
     // A plot that could not be written is refused before the measurement.
@@ -35,6 +48,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tessaline-bench: %s\n", problem.c_str());
             return 1;
         }
+    }
+    // Without --data, the folder the player would play.
+    if (options.dataDir.empty()) {
+        options.dataDir = ChooseOwnDataFolder();
     }
     BenchReport report;
     if (!MeasureShow(options, processStart, &report)) {

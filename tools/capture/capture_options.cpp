@@ -2,6 +2,7 @@
 // options.
 #include "tools/capture/capture_options.h"
 
+#include "shell/data_folder.h"
 #include "tools/capture/video_encoder.h"
 
 #include <string>
@@ -31,9 +32,11 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
     table.exitStatus =
         "0 when everything asked for was written; 1 after an error, with a message on standard "
         "error; 128 + n when signal n (SIGINT, SIGTERM, SIGHUP) ended the recording.";
-    table.files = "The show's data files are read from the folders textures, skybox, objects, "
-                  "bsp and music of the working directory, or of the folder --data names. "
-                  "Videos need ffmpeg on the PATH.";
+    static const std::string files =
+        "The show's data files are read from the folders textures, skybox, objects, bsp and "
+        "music of the folder --data names; without it, " +
+        DescribeDataFolderChoice() + ", as the player chooses. Videos need ffmpeg on the PATH.";
+    table.files = files.c_str();
     table.examples = "  tessaline-capture --at 5,30,55,85,110 --png frames\n"
                      "Writes the five frames at those seconds as frames/5.000.png and so on.\n"
                      "\n"
@@ -46,7 +49,9 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
                              .form = OptionForm::Folder,
                              .help = "play the data files in DIR",
                              .target = &options->dataDir,
-                             .defaultText = "the working directory"});
+                             .defaultText =
+                                 "the working directory, or the installed data when it holds "
+                                 "none of the show's files"});
 
     table.options.push_back({.name = "--fps",
                              .value = "N[/D]",
@@ -139,6 +144,7 @@ ProgramOptions CaptureOptionTable(CaptureOptions* options) {
 
     table.options.push_back(
         {.name = "--quiet", .help = "no progress line", .target = &options->quiet});
+    AddVersionOption(&table);
     return table;
 }
 

@@ -17,7 +17,7 @@ struct CaptureOptions {
     FrameRate fps;             // 60 frames a second unless asked
     double from = 0.0;         // seconds; frames before it are drawn but not written
     double to = -1.0;          // seconds, exclusive; negative: until the show ends
-    std::string dataDir;       // empty: the working directory
+    std::string dataDir;       // empty: the working directory (the program chooses first)
     std::string pngDir;        // empty: no pictures
     std::vector<double> at;    // show times of the only frames to write (needs pngDir)
     std::string videoPath;     // empty: no video

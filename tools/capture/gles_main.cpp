@@ -7,8 +7,10 @@
 #include "fixedgl/fixed_gl.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "shell/data_folder.h"
 #include "shell/fatal.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/capture_versions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,13 +41,20 @@ int main(int argc, char** argv) {
     std::string error;
     const ParseResult parsed =
         ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error);
-    if (int status = AnswerCommandLine(CaptureOptionTable(&options), parsed, error); status >= 0) {
+    // The capture's table, under this program's own name.
+    ProgramOptions table = CaptureOptionTable(&options);
+    table.program = "tessaline-capture-gles";
+    if (int status = AnswerCommandLine(table, parsed, error, CaptureLibraryVersions); status >= 0) {
         return status;
     }
     // The layer keeps the show's 5-6-5 colour in every picture it draws.
     if (options.picture.colourBits != 16) {
         std::fputs("tessaline-capture-gles: the fixedgl layer draws 16-bit colour only\n", stderr);
         return 1;
+    }
+    // Without --data, the folder the player would play.
+    if (options.dataDir.empty()) {
+        options.dataDir = ChooseOwnDataFolder();
     }
     return RunCapture(options);
 }

@@ -9,9 +9,11 @@
 // console window closes.
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "shell/data_folder.h"
 #include "shell/fatal.h"
 #include "shell/picture_size.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/capture_versions.h"
 #include "tools/capture/picture_reader.h"
 
 #include <cstdio>
@@ -52,8 +54,14 @@ int main(int argc, char** argv) {
     std::string error;
     const ParseResult parsed =
         ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error);
-    if (int status = AnswerCommandLine(CaptureOptionTable(&options), parsed, error); status >= 0) {
+    if (int status =
+            AnswerCommandLine(CaptureOptionTable(&options), parsed, error, CaptureLibraryVersions);
+        status >= 0) {
         return status;
+    }
+    // Without --data, the folder the player would play.
+    if (options.dataDir.empty()) {
+        options.dataDir = ChooseOwnDataFolder();
     }
     return RunCapture(options);
 }

@@ -62,3 +62,8 @@ bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height,
     png_destroy_write_struct(&png, &info);
     return std::fflush(file) == 0 && std::ferror(file) == 0;
 }
+
+std::vector<std::string> PngLibraryVersions() {
+    return {std::string("libpng ") + png_get_libpng_ver(nullptr),
+            std::string("zlib ") + zlibVersion()};
+}

@@ -27,3 +27,7 @@ bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int hei
 // write failed.
 bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height,
                     const std::vector<PngText>& notes = {});
+
+// libpng and the zlib it compresses with, as --version names them, each as
+// it reports itself at run time: "libpng 1.6.39", "zlib 1.2.13".
+std::vector<std::string> PngLibraryVersions();

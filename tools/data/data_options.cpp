@@ -44,5 +44,6 @@ ProgramOptions DataOptionTable(DataOptions* options) {
                              .help = "draw every picture K times finer on each side",
                              .target = &options->detail,
                              .choices = "1 2 4"});
+    AddVersionOption(&table);
     return table;
 }

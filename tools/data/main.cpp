@@ -6,14 +6,17 @@
 // nothing but this code: fixed seeds, no clock, no locale, so every run on
 // every machine writes the same bytes. Started by a double click on Windows,
 // it waits for Enter before its console window closes.
+#include "image/jpeg.h"
 #include "platform/system.h"
 #include "shell/fatal.h"
 #include "tools/capture/png_file.h"
 #include "tools/data/art/art.h"
 #include "tools/data/art/canvas.h"
+#include "tools/data/art/lettering.h"
 #include "tools/data/art/parts.h"
 #include "tools/data/data_options.h"
 #include "tools/data/level/level.h"
+#include "tools/data/music/mp3.h"
 #include "tools/data/music/music.h"
 #include "tools/data/output.h"
 
@@ -70,6 +73,17 @@ static void WriteIcon(const std::string& path) {
     std::printf("tessaline-data: %s (icon)\n", path.c_str());
 }
 
+// The libraries whose output the data files hold, for --version.
+static std::vector<std::string> DataLibraryVersions() {
+    std::vector<std::string> lines = {JpegLibraryVersion()};
+    for (const std::string& line : PngLibraryVersions()) {
+        lines.push_back(line);
+    }
+    lines.push_back(FreeTypeVersion());
+    lines.push_back(LameVersion());
+    return lines;
+}
+
 int main(int argc, char** argv) {
     HoldOwnConsoleAtExit();
     SetFatalErrorHook(ReportFailure);
@@ -78,7 +92,8 @@ int main(int argc, char** argv) {
     const ProgramOptions table = DataOptionTable(&options);
     ParsedOptions parsed;
     const ParseResult result = ParseOptions(table, argc, argv, &parsed);
-    if (int status = AnswerCommandLine(table, result, parsed.error); status >= 0) {
+    if (int status = AnswerCommandLine(table, result, parsed.error, DataLibraryVersions);
+        status >= 0) {
         return status;
     }
     // One of the two: the data under DIR, or the icon.

@@ -3,6 +3,7 @@
 #include "tools/docs/documents.h"
 
 #include <cctype>
+#include <cstring>
 
 // Text as roff reads it in running text: a backslash is written \e, a
 // hyphen \- (so that options copy as the hyphen a shell needs), and a line
@@ -89,12 +90,16 @@ static std::string FormatOptionTag(const Option& option) {
 }
 
 std::string FormatManPage(const ProgramOptions& table, const std::string& version,
+                          const std::string& date,
                           const std::vector<const ProgramOptions*>& others) {
     const std::string section = std::to_string(table.manSection);
     std::string page;
     page += ".\\\" Made by tessaline-docs from the program's option table; not edited by hand.\n";
-    page += ".TH " + EscapeRoff(UpperCase(table.program)) + " " + section + " \"\" \"Tessaline " +
-            version + "\" \"Tessaline\"\n";
+    page += ".TH " + EscapeRoff(UpperCase(table.program)) + " " + section + " " + date +
+            " \"Tessaline " + version + "\" \"Tessaline\"\n";
+    // Words are never broken across lines: a program's name or an option
+    // stays whole, to be read and copied as it is.
+    page += ".nh\n";
     page += ".SH NAME\n" + EscapeRoff(table.program) + " \\- " + EscapeRoff(table.summary) + "\n";
     page += ".SH SYNOPSIS\n.B " + EscapeRoff(table.program) + "\n.RI [ options ]";
     if (*table.operands != '\0') {
@@ -142,49 +147,232 @@ static std::string FunctionName(const std::string& program) {
     return name;
 }
 
-// The lines that fill COMPREPLY with what a value of form may be.
+// The command that fills COMPREPLY with what a value of form may be that
+// starts with $value.
 static std::string CompleteForm(OptionForm form, const char* choices) {
     switch (form) {
     case OptionForm::File:
-        return "compopt -o filenames; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")";
+        return "compopt -o filenames; mapfile -t COMPREPLY < <(compgen -f -- \"$value\")";
     case OptionForm::Folder:
-        return "compopt -o filenames; mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
+        return "compopt -o filenames; mapfile -t COMPREPLY < <(compgen -d -- \"$value\")";
     case OptionForm::Choice:
-        return std::string("mapfile -t COMPREPLY < <(compgen -W '") + choices + "' -- \"$cur\")";
+        return std::string("mapfile -t COMPREPLY < <(compgen -W '") + choices + "' -- \"$value\")";
     default:
         return "COMPREPLY=()";
     }
 }
 
+// The options of table that take a value, as a case pattern: "--data|--fps".
+static std::string ValueOptionPattern(const ProgramOptions& table) {
+    std::string pattern;
+    for (const Option& option : table.options) {
+        if (option.form != OptionForm::Flag) {
+            pattern += std::string(pattern.empty() ? "" : "|") + option.name;
+        }
+    }
+    return pattern;
+}
+
 std::string FormatBashCompletion(const ProgramOptions& table) {
     const std::string function = FunctionName(table.program);
+    const std::string valueOptions = ValueOptionPattern(table);
     std::string script;
     script += std::string("# bash completion for ") + table.program +
               ", made by tessaline-docs from its option table.\n";
     script += function + "()\n{\n";
-    script += "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n";
-    script += "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
-    script += "    case $prev in\n";
+    script += R"(    # bash splits "--frame=16:9" into "--frame", "=", "16", ":" and "9" (the
+    # characters of COMP_WORDBREAKS): the words are joined again where the
+    # line has no blank between them, as the program reads them.
+    local words=() cword=0 i word line=$COMP_LINE rest spaced
+    for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+        word=${COMP_WORDS[i]}
+        rest=${line#"${line%%[![:blank:]]*}"}
+        spaced=$((${#rest} != ${#line}))
+        line=${rest#"$word"}
+        if ((i > 0 && !spaced)) && [[ $word == [=:]* || ${words[-1]} == *[=:] ]]; then
+            words[-1]+=$word
+        else
+            words+=("$word")
+        fi
+        ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1))
+    done
+    local cur=${words[cword]} option=
+    local value=$cur
+)";
+    // Which option the word is a value of, if any; "--" ends the options.
+    script += "    local ended=0\n";
+    script += "    for ((i = 1; i < cword; i++)); do\n";
+    script += "        case ${words[i]} in\n";
+    script += "        --) ended=1; break ;;\n";
+    if (!valueOptions.empty()) {
+        script += "        " + valueOptions + ")\n";
+        script += "            ((i + 1 == cword)) && option=${words[i]}\n";
+        script += "            ((i++)) ;;\n";
+    }
+    script += "        esac\n";
+    script += "    done\n";
+    script += "    if ((!ended)) && [[ -z $option && $cur == --*=* ]]; then\n";
+    script += "        option=${cur%%=*}\n";
+    script += "        value=${cur#*=}\n";
+    script += "    fi\n";
+    script += "    COMPREPLY=()\n";
+    script += "    if [[ -n $option ]]; then\n";
+    script += "        case $option in\n";
+    for (const Option& option : table.options) {
+        if (option.form == OptionForm::File || option.form == OptionForm::Folder ||
+            option.form == OptionForm::Choice) {
+            script += std::string("        ") + option.name + ") " +
+                      CompleteForm(option.form, option.choices) + " ;;\n";
+        }
+    }
+    script += "        esac\n";
+    script += "    elif ((!ended)) && [[ $cur == -* ]]; then\n";
     std::string names;
     for (const Option& option : table.options) {
         names += std::string(option.name) + " ";
-        if (option.form != OptionForm::Flag) {
-            script += std::string("    ") + option.name + ")\n        " +
-                      CompleteForm(option.form, option.choices) + "\n        return ;;\n";
-        }
     }
     names += "--help";
-    script += "    esac\n";
-    script += "    if [[ $cur == -* ]]; then\n";
     script += "        mapfile -t COMPREPLY < <(compgen -W '" + names + "' -- \"$cur\")\n";
-    script += "        return\n    fi\n";
     if (table.maxOperands != 0) {
-        script += "    " + CompleteForm(table.operandForm, "") + "\n";
-    } else {
-        script += "    COMPREPLY=()\n";
+        script += "    else\n";
+        script += "        " + CompleteForm(table.operandForm, "") + "\n";
     }
-    script += "}\n";
+    script += "    fi\n";
+    script += R"(    # Each offer replaces only bash's own last word, what follows the last
+    # "=" or ":" it split at: the part of the value before it is taken off.
+    word=${COMP_WORDS[COMP_CWORD]}
+    [[ -z ${word//[=:]/} ]] && word=
+    local typed=${value:0:${#value}-${#word}}
+    if [[ -n $typed ]]; then
+        COMPREPLY=("${COMPREPLY[@]#"$typed"}")
+    fi
+}
+)";
     script += "complete -F " + function + " " + table.program + "\n";
+    return script;
+}
+
+// Text inside single quotes for zsh and fish: ' written '\''.
+static std::string QuoteShell(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// Text as _arguments shows it in an option's [explanation] or a message:
+// its brackets, colons and backslashes escaped.
+static std::string EscapeZshSpec(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '[' || c == ']' || c == ':' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The _arguments action for a value of form.
+static std::string ZshAction(OptionForm form, const char* choices) {
+    switch (form) {
+    case OptionForm::File:
+        return "_files";
+    case OptionForm::Folder:
+        return "_files -/";
+    case OptionForm::Choice: {
+        std::string words;
+        for (const char* c = choices; *c != '\0'; ++c) {
+            words += *c == ':' ? std::string("\\:") : std::string(1, *c);
+        }
+        return "(" + words + ")";
+    }
+    default:
+        return " ";
+    }
+}
+
+std::string FormatZshCompletion(const ProgramOptions& table) {
+    std::string script = std::string("#compdef ") + table.program + "\n";
+    script += std::string("# zsh completion for ") + table.program +
+              ", made by tessaline-docs from its option table.\n";
+    // -S: "--" ends the options; each value may follow its option as the
+    // next word or after "=" (the "=" of each spec).
+    script += "_arguments -S \\\n";
+    for (const Option& option : table.options) {
+        // --version, like --help, goes alone.
+        std::string spec =
+            std::string(std::strcmp(option.name, VersionOptionName) == 0 ? "(- *)" : "") +
+            option.name;
+        if (option.form != OptionForm::Flag) {
+            spec += "=";
+        }
+        spec += "[" + EscapeZshSpec(option.help) + "]";
+        if (option.form != OptionForm::Flag) {
+            const std::string message = *option.value != '\0' ? option.value : "value";
+            spec += ":" + EscapeZshSpec(message) + ":" + ZshAction(option.form, option.choices);
+        }
+        script += "    " + QuoteShell(spec) + " \\\n";
+    }
+    script += "    '(- *)--help[print the help text and exit]'";
+    if (table.maxOperands != 0) {
+        const std::string message = EscapeZshSpec(table.operands);
+        const std::string prefix =
+            table.maxOperands < 0 ? "*:" : (table.minOperands == 0 ? "::" : ":");
+        script +=
+            " \\\n    " + QuoteShell(prefix + message + ":" + ZshAction(table.operandForm, ""));
+    }
+    script += "\n";
+    return script;
+}
+
+// Text inside single quotes for fish: ' and \ escaped with \.
+static std::string QuoteFish(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string FormatFishCompletion(const ProgramOptions& table) {
+    const std::string command = std::string("complete -c ") + table.program;
+    std::string script;
+    script += std::string("# fish completion for ") + table.program +
+              ", made by tessaline-docs from its option table.\n";
+    // File names are offered only where the program takes them.
+    if (table.maxOperands == 0) {
+        script += command + " -f\n";
+    } else if (table.operandForm == OptionForm::Folder) {
+        script += command + " -f -a '(__fish_complete_directories (commandline -ct))'\n";
+    } else if (table.operandForm != OptionForm::File) {
+        script += command + " -f\n";
+    }
+    for (const Option& option : table.options) {
+        std::string line = command + " -l " + (option.name + 2);
+        switch (option.form) {
+        case OptionForm::Flag:
+            break;
+        case OptionForm::File:
+            line += " -r -F";
+            break;
+        case OptionForm::Folder:
+            line += " -x -a '(__fish_complete_directories (commandline -ct))'";
+            break;
+        case OptionForm::Choice:
+            line += std::string(" -x -a ") + QuoteFish(option.choices);
+            break;
+        default:
+            line += " -x";
+            break;
+        }
+        script += line + " -d " + QuoteFish(option.help) + "\n";
+    }
+    script += command + " -s h -l help -d 'print the help text and exit'\n";
     return script;
 }
 

@@ -1,7 +1,10 @@
 // tessaline-docs: writes what is derived from the programs' option tables.
 //
-//   tessaline-docs DIR            DIR/man/PROGRAM.SECTION, DIR/completions/PROGRAM
-//                                 and DIR/readme-options.txt
+//   tessaline-docs DIR            DIR/man/PROGRAM.SECTION, the completions
+//                                 DIR/completions/PROGRAM (bash),
+//                                 DIR/completions/zsh/_PROGRAM and
+//                                 DIR/completions/fish/PROGRAM.fish, and
+//                                 DIR/readme-options.txt
 //   tessaline-docs --readme FILE  rewrites the "Options" section of the Windows
 //                                 README (FILE) from the tables
 //
@@ -9,6 +12,7 @@
 // under a temporary name and renamed, so a file under its final name is
 // whole.
 #include "shell/player_options.h"
+#include "shell/program_version.h"
 #include "tools/bench/bench.h"
 #include "tools/capture/capture_options.h"
 #include "tools/data/data_options.h"
@@ -102,14 +106,20 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     std::error_code error;
     fs::create_directories(dir / "man", error);
-    fs::create_directories(dir / "completions", error);
+    fs::create_directories(dir / "completions" / "zsh", error);
+    if (!error) {
+        fs::create_directories(dir / "completions" / "fish", error);
+    }
     bool good = !error;
     for (const ProgramOptions& table : tables) {
         const std::string name = table.program;
         good = good &&
                WriteWhole(dir / "man" / (name + "." + std::to_string(table.manSection)),
-                          FormatManPage(table, TESSALINE_VERSION, all)) &&
-               WriteWhole(dir / "completions" / name, FormatBashCompletion(table));
+                          FormatManPage(table, ProjectVersion(), SourceDate(), all)) &&
+               WriteWhole(dir / "completions" / name, FormatBashCompletion(table)) &&
+               WriteWhole(dir / "completions" / "zsh" / ("_" + name), FormatZshCompletion(table)) &&
+               WriteWhole(dir / "completions" / "fish" / (name + ".fish"),
+                          FormatFishCompletion(table));
     }
     good = good && WriteWhole(dir / "readme-options.txt", ReadmeSection(windows));
     if (!good && error) {

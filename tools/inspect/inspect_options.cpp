@@ -28,5 +28,6 @@ ProgramOptions InspectOptionTable(InspectOptions* options) {
                              .form = OptionForm::File,
                              .help = "write the one picture read as a PNG file OUT, top row first",
                              .target = &options->pngPath});
+    AddVersionOption(&table);
     return table;
 }

@@ -13,8 +13,11 @@
 #include "png_write.h"
 
 #include "image/image.h"
+#include "image/jpeg.h"
+#include "platform/library_versions.h"
 #include "platform/system.h"
 #include "shell/fatal.h"
+#include "tools/capture/png_file.h"
 
 #include <cctype>
 #include <csetjmp>
@@ -80,6 +83,16 @@ bool InspectFile(const char* path, Inspector inspect, InspectedPicture* picture)
     return ok;
 }
 
+// The libraries the inspector reads and writes with, for --version.
+std::vector<std::string> InspectLibraries() {
+    std::vector<std::string> lines = SdlLibraryVersions();
+    lines.push_back(JpegLibraryVersion());
+    for (const std::string& line : PngLibraryVersions()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +102,8 @@ int main(int argc, char** argv) {
     const ProgramOptions table = InspectOptionTable(&options);
     ParsedOptions parsed;
     const ParseResult result = ParseOptions(table, argc, argv, &parsed);
-    if (int status = AnswerCommandLine(table, result, parsed.error); status >= 0) {
+    if (int status = AnswerCommandLine(table, result, parsed.error, InspectLibraries);
+        status >= 0) {
         return status;
     }
     const char* pngPath = options.pngPath.empty() ? nullptr : options.pngPath.c_str();

@@ -115,3 +115,17 @@ void StampMask(Mask& target, const Mask& source, float left, float top) {
         }
     }
 }
+
+std::string FreeTypeVersion() {
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0) {
+        return "FreeType (it could not be started)";
+    }
+    FT_Int major = 0;
+    FT_Int minor = 0;
+    FT_Int patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    FT_Done_FreeType(library);
+    return "FreeType " + std::to_string(major) + "." + std::to_string(minor) + "." +
+           std::to_string(patch);
+}

@@ -28,3 +28,7 @@ TextMask RenderText(const char* fontFile, const std::string& text, float size, f
 // Adds source into target (clamped to 1) with source's top left corner at
 // (left, top), shifted by a fraction of a pixel through bilinear weights.
 void StampMask(Mask& target, const Mask& source, float left, float top);
+
+// FreeType as --version names it, as the library reports itself: "FreeType
+// 2.12.1".
+std::string FreeTypeVersion();

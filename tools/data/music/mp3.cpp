@@ -61,3 +61,7 @@ std::vector<uint8_t> EncodeMp3(const StereoTrack& track, int kbps) {
     }
     return mp3;
 }
+
+std::string LameVersion() {
+    return std::string("LAME ") + get_lame_version();
+}
