@@ -39,10 +39,15 @@ TessalineDistributionFlags(CPPFLAGS TessalineCppFlags)
 TessalineDistributionFlags(CFLAGS TessalineCFlags)
 TessalineDistributionFlags(CXXFLAGS TessalineCxxFlags)
 TessalineDistributionFlags(LDFLAGS TessalineLdFlags)
+# The fortified functions need the optimiser: a Debug build (-O0) goes
+# without them rather than warn in every file.
+set(TessalineFortify ${TessalineCppFlags})
+list(FILTER TessalineFortify INCLUDE REGEX "^-D_FORTIFY_SOURCE")
+list(FILTER TessalineCppFlags EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${TessalineCppFlags}>"
+    "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<NOT:$<CONFIG:Debug>>>:${TessalineFortify}>"
     "$<$<COMPILE_LANGUAGE:C>:${TessalineCFlags}>" "$<$<COMPILE_LANGUAGE:CXX>:${TessalineCxxFlags}>")
 add_link_options(${TessalineLdFlags})
-list(JOIN TessalineCxxFlags " " shown)
-list(JOIN TessalineLdFlags " " shownLinker)
-list(JOIN TessalineCppFlags " " shownPreprocessor)
-message(STATUS "The distribution's flags: ${shownPreprocessor} ${shown} ${shownLinker}")
+string(JOIN " " shown ${TessalineCppFlags} ${TessalineFortify} ${TessalineCxxFlags}
+    ${TessalineLdFlags})
+message(STATUS "The distribution's flags: ${shown}")
