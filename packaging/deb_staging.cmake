@@ -4,9 +4,10 @@
 # - each program in usr/bin is stripped as dh_strip strips an executable:
 #   all symbols and debug information, and the .comment and .note sections
 #   (the compiler's and tools' names and versions);
-# - every file and folder's time is clamped to SOURCE_DATE_EPOCH (set by
-#   packaging/cpack_project.cmake), so that the times in the package do not
-#   depend on when it was built;
+# - every file and folder's time is SOURCE_DATE_EPOCH (set by
+#   packaging/cpack_project.cmake), so that the times in the package depend
+#   neither on when it was built nor on when the source was checked out
+#   (cpack stamps the archives' members with it too);
 # - permissions are the usual ones whatever the umask: 0755 for folders and
 #   programs, 0644 for every other file.
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
@@ -35,8 +36,8 @@ if(NOT failed)
     execute_process(COMMAND chmod 0755 ${programs} RESULT_VARIABLE failed)
 endif()
 if(NOT failed)
-    execute_process(COMMAND find "${stage}" -newermt "@$ENV{SOURCE_DATE_EPOCH}"
-        -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} + RESULT_VARIABLE failed)
+    execute_process(COMMAND find "${stage}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
+        RESULT_VARIABLE failed)
 endif()
 if(failed)
     message(FATAL_ERROR "Setting the permissions and times in ${stage} failed")
