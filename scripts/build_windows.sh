@@ -16,6 +16,7 @@
 # MP3 decoder, is the LGPL 2.1 in licenses/mpg123/), the MinGW-w64 runtime
 # (winpthreads, the C runtime) and GCC's libraries included: the runtime's
 # texts come from Debian's own mingw-w64 source package and copyright files.
+# Two builds of one commit make the same zip (scripts/windows_test.sh checks).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tests=OFF
@@ -89,8 +90,13 @@ name=tessaline-windows-x64
 stage="$out/$name"
 rm -rf "$stage" "$out/$name.zip"
 mkdir -p "$stage/licenses"
+# The commit's time: the zip's members' and the programs' own. The linker
+# writes none into a program (the top-level CMakeLists.txt), but strip
+# writes one into the program it writes: SOURCE_DATE_EPOCH's.
+epoch="$(cmake -DTESSALINE_SOURCE_DIR="$root" -P "$root/cmake/source_date_epoch.cmake")"
 for program in tessaline tessaline-capture tessaline-bench tessaline-inspect; do
-    x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$out/program/$program.exe"
+    SOURCE_DATE_EPOCH="$epoch" x86_64-w64-mingw32-strip -o "$stage/$program.exe" \
+        "$out/program/$program.exe"
     CheckImports "$stage/$program.exe"
 done
 for folder in textures skybox objects bsp music; do
@@ -140,5 +146,9 @@ find "$stage/licenses" -type f ! -name '*.txt' -exec mv {} {}.txt \;
 find "$stage" \( -name '*.txt' -o -path "$stage/licenses/*" \) -type f \
     -exec sed -i 's/\r\{0,1\}$/\r/' {} +
 
-(cd "$out" && cmake -E tar cf "$name.zip" --format=zip "$name")
+# The same bytes from the same commit, whenever and wherever it is built:
+# every member's time is the commit's, in the order of the names
+# (packaging/windows/make_zip.py); the programs hold no build folder (the
+# top-level CMakeLists.txt, and scripts/windows_deps.sh for the libraries).
+/usr/bin/python3 "$root/packaging/windows/make_zip.py" "$out/$name.zip" "$stage" "$epoch"
 echo "windows: $out/$name.zip"

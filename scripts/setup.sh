@@ -11,7 +11,7 @@ packages=(
     libjpeg62-turbo-dev libpng-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
     libgtest-dev nodejs
     xvfb xdotool x11-utils ffmpeg mpg123 sox desktop-file-utils
-    dpkg-dev file lintian man-db bsdextrautils
+    dpkg-dev file lintian man-db bsdextrautils appstream devscripts
     zsh fish bash-completion mandoc
 )
 

@@ -2,9 +2,10 @@
 # Installs what is needed, builds, and runs every test headless: once in the
 # normal build and once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then fuzzes the file readers, compiles a Release
-# build, tests the web build in two browsers and the Windows build under
-# Wine. Every build here treats compiler warnings as errors. Each stage's
-# heading tells the seconds spent so far.
+# build and checks that its Debian package builds the same twice, tests the
+# web build in two browsers and the Windows build under Wine. Every build
+# here treats compiler warnings as errors. Each stage's heading tells the
+# seconds spent so far.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -43,6 +44,12 @@ CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_T
 echo "== Release build, GCC (compile only) (at $SECONDS s)"
 CC=gcc CXX=g++ "$root/scripts/build.sh" "$root/build-release-gcc" -DCMAKE_BUILD_TYPE=Release \
     -DTESSALINE_TESTS=OFF -DTESSALINE_WARNINGS_AS_ERRORS=ON
+
+# The Release build's Debian package and a second one built from nothing in
+# another folder, minutes later, are the same to the byte.
+echo "== the Debian package built twice (at $SECONDS s)"
+CC=gcc CXX=g++ "$root/scripts/deb_reproducible_test.sh" "$root/build-release-gcc" \
+    -DCMAKE_BUILD_TYPE=Release -DTESSALINE_TESTS=OFF -DTESSALINE_WARNINGS_AS_ERRORS=ON
 
 echo "== web build in headless Chromium and in Firefox (Xvfb) (at $SECONDS s)"
 "$root/scripts/web_test.sh"

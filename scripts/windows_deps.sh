@@ -173,12 +173,17 @@ Fetch() {
 
 # The CMake settings every library is configured with. The install folders
 # carry their type: libjpeg-turbo declares them PATH, and CMake would make an
-# untyped relative value absolute from the current folder.
+# untyped relative value absolute from the current folder. The folders the
+# libraries are built in are written as "." in what they compile (their
+# error messages name their source files), so that the programs linking them
+# hold no folder of this machine's and build the same on every machine.
 Configure() { # Configure NAME SOURCE OPTION...
     local name="$1" source="$2"
     shift 2
+    local maps="-ffile-prefix-map=$work=. -ffile-prefix-map=$stage=."
     cmake -S "$source" -B "$work/build/$name" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps" \
         -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_INSTALL_LIBDIR:PATH=lib \
         -DCMAKE_INSTALL_INCLUDEDIR:PATH=include -DCMAKE_PREFIX_PATH="$stage" \
         -DBUILD_SHARED_LIBS=OFF "$@"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,24 @@ std::string Quoted(const std::string& text) {
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return out + "'";
+}
+
+// The show's AppStream id (packaging/appstream.cmake).
+constexpr const char* kAppId = "org.example.tessaline";
+
+// The lines of text, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 void MakeFolders(const std::string& dir, const std::vector<std::string>& names) {
@@ -121,6 +140,26 @@ TEST_F(Installed, ProgramsDataIconAndEntryLieInTheUsualFolders) {
     CommandResult validation = RunCommand("desktop-file-validate '" + entry + "'");
     EXPECT_EQ(validation.status, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
+
+    // The software centres' entry launches the desktop entry above and names
+    // this version's release; AppStream's own validator, at its strictest,
+    // finds nothing to say.
+    const std::string metainfo = *prefix + "/share/metainfo/" + kAppId + ".metainfo.xml";
+    bytes = ReadFileBytes(metainfo);
+    text.assign(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("<id>" + std::string(kAppId) + "</id>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<launchable type=\"desktop-id\">tessaline.desktop</launchable>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<release version=\"" TESSALINE_VERSION "\" date=\"20"), std::string::npos)
+        << text;
+    ASSERT_EQ(RunCommand("command -v appstreamcli").status, 0)
+        << "appstreamcli is missing: run scripts/setup.sh";
+    CommandResult appstream =
+        RunCommand("appstreamcli validate --no-net --pedantic --no-color '" + metainfo + "'");
+    EXPECT_EQ(appstream.status, 0) << appstream.output;
+    EXPECT_EQ(LinesOf(appstream.output), (std::vector<std::string>{"✔ Validation was successful."}))
+        << appstream.output;
 }
 
 TEST_F(Installed, StartsFromItsDataAnywhereAndFromAFolderHoldingTheShowsFiles) {
@@ -235,6 +274,9 @@ TEST_F(Installed, CompletionsAreFoundWhereTheShellsLookForThem) {
 }
 
 TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {
+#ifndef TESSALINE_DISTRIBUTION_FLAGS
+    GTEST_SKIP() << "the package is made from builds with the distribution's flags, not this one";
+#endif
     const std::string build = TESSALINE_BINARY_DIR;
     CommandResult made = RunCommand("cmake --build '" + build + "' --target package");
     ASSERT_EQ(made.status, 0) << made.output;
@@ -264,12 +306,16 @@ TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {
 
     ASSERT_EQ(RunCommand("command -v lintian").status, 0)
         << "lintian is missing: run scripts/setup.sh";
-    // No error and no warning (lintian's own note about running as root
-    // is neither).
-    CommandResult lint = RunCommand("lintian '" + deb + "'");
-    for (const char* tag : {"E: ", "W: "}) {
-        EXPECT_EQ(lint.output.find(std::string("\n") + tag), std::string::npos) << lint.output;
-        EXPECT_NE(lint.output.rfind(tag, 0), 0u) << lint.output;
+    // No tag at all, down to the pedantic and experimental ones, but those
+    // packaging/lintian-overrides gives a reason for (not shown). A tag is
+    // a line "X: tessaline: tag ..."; lintian's own note about running as
+    // root is none.
+    CommandResult lint =
+        RunCommand("lintian --display-info --display-experimental --pedantic '" + deb + "'");
+    for (const std::string& line : LinesOf(lint.output)) {
+        EXPECT_FALSE(line.size() > 2 && std::isupper(static_cast<unsigned char>(line[0])) &&
+                     line[1] == ':' && line[2] == ' ')
+            << line;
     }
 
     // Unpacked into a scratch root, never installed on the machine.
@@ -286,8 +332,52 @@ TEST(Package, BuildsPassesLintianAndPlaysFromItsUnpackedTree) {
           "usr/share/man/man1/tessaline-capture.1.gz", "usr/share/man/man1/tessaline-bench.1.gz",
           "usr/share/man/man1/tessaline-inspect.1.gz", "usr/share/man/man1/tessaline-data.1.gz",
           "usr/share/bash-completion/completions/tessaline",
-          "usr/share/bash-completion/completions/tessaline-capture"}) {
+          "usr/share/bash-completion/completions/tessaline-capture",
+          "usr/share/metainfo/org.example.tessaline.metainfo.xml"}) {
         EXPECT_TRUE(fs::is_regular_file(root + "/" + path)) << path;
+    }
+
+    // Its AppStream entry and the desktop entry it launches, as software
+    // centres read them from the installed tree.
+    CommandResult tree =
+        RunCommand("appstreamcli validate-tree --no-net --pedantic --no-color '" + root + "'");
+    EXPECT_EQ(tree.status, 0) << tree.output;
+    EXPECT_EQ(LinesOf(tree.output), (std::vector<std::string>{"✔ Validation was successful."}))
+        << tree.output;
+
+    // The programs are hardened as the distribution builds its own (lintian
+    // checks most of it too): position-independent, stack protector,
+    // fortified functions, read-only relocations bound at load. Not the
+    // control flow protection, which this distribution's build flags leave
+    // to the compiler's default.
+    ASSERT_EQ(RunCommand("command -v hardening-check").status, 0)
+        << "hardening-check (devscripts) is missing: run scripts/setup.sh";
+    std::string programs;
+    for (const char* program : {"tessaline", "tessaline-capture", "tessaline-bench",
+                                "tessaline-inspect", "tessaline-data"}) {
+        programs += " '" + root + "/usr/bin/" + program + "'";
+    }
+    CommandResult hardened = RunCommand("hardening-check --nocfprotection" + programs);
+    EXPECT_EQ(hardened.status, 0) << hardened.output;
+
+    // Every file and folder is root's, of the source's time (the commit's),
+    // whenever the package was made.
+    CommandResult epoch =
+        RunCommand("cmake -DTESSALINE_SOURCE_DIR='" + std::string(TESSALINE_SOURCE_DIR) + "' -P '" +
+                   TESSALINE_SOURCE_DIR + "/cmake/source_date_epoch.cmake'");
+    ASSERT_EQ(epoch.status, 0) << epoch.output;
+    CommandResult when = RunCommand(
+        "date -u -d @" + epoch.output.substr(0, epoch.output.find('\n')) + " '+%Y-%m-%d %H:%M:%S'");
+    ASSERT_EQ(when.status, 0) << when.output;
+    const std::string time = when.output.substr(0, when.output.find('\n'));
+    CommandResult listing = RunCommand("dpkg-deb --fsys-tarfile '" + deb +
+                                       "' | tar -tv --numeric-owner --full-time --utc");
+    ASSERT_EQ(listing.status, 0) << listing.output;
+    std::vector<std::string> members = LinesOf(listing.output);
+    EXPECT_FALSE(members.empty());
+    for (const std::string& member : members) {
+        EXPECT_NE(member.find(" 0/0 "), std::string::npos) << member;
+        EXPECT_NE(member.find(" " + time + " ./"), std::string::npos) << member << " at " << time;
     }
     std::vector<uint8_t> bytes = ReadFileBytes(root + "/usr/share/applications/tessaline.desktop");
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("\nExec=\"/usr/bin/tessaline\"\n"),
