@@ -128,6 +128,7 @@ std::string FormatBenchPlot(const BenchReport& report) {
     const double plotHeight = Height - Top - Bottom;
     auto xOf = [&](double x) { return Left + plotWidth * (x - xLow) / (xHigh - xLow); };
     auto yOf = [&](double ms) { return Top + plotHeight * (1.0 - std::min(ms, maxMs) / maxMs); };
+
     const bool showTime = !report.scenes.empty() && report.scenes[0].duration > 0.0f;
 
     std::string text;
@@ -137,9 +138,10 @@ std::string FormatBenchPlot(const BenchReport& report) {
            Width, Height, Width, Height);
     Append(&text, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", Width, Height);
     Append(&text,
-           "<text x=\"%.0f\" y=\"24\" font-size=\"15\">Frame times over the show, %d x %d "
-           "picture, against the floors</text>\n",
-           Left, report.pictureWidth, report.pictureHeight);
+           "<text x=\"%.0f\" y=\"24\" font-size=\"15\">Frame times %s, %d x %d picture, "
+           "against the floors</text>\n",
+           Left, showTime ? "over the show" : "of the level view", report.pictureWidth,
+           report.pictureHeight);
     // Each row's span shaded and named, so that the scenes read apart.
     for (size_t i = 0; i < report.scenes.size(); ++i) {
         const SceneCost& scene = report.scenes[i];
