@@ -1,13 +1,12 @@
 // OpenGL 1.x, the part the show uses, served on a WebGL 2 context.
 //
 // The layer defines the fixed-function gl… and glu… entry points itself:
-// immediate mode (quads, triangles, polygons, quad strips) gathered into
-// batches of triangles, both matrix stacks, two texture units with replace
-// and modulate, GL_CLAMP's black border, outlines drawn as wide lines, RGB
-// reads and uploads through RGBA textures, and mipmaps built the way GLU
-// builds them. Everything else passes straight to WebGL.
-// State: one record for the whole layer, made by InitFixedGl. Drawing that
-// is still batched reaches WebGL when the state changes, on glFlush, on a
+// immediate mode (quads, triangles, polygons, quad strips) and client-side
+// vertex arrays drawn by glDrawElements, gathered into batches of triangles, both matrix stacks,
+// two texture units with replace and modulate, GL_CLAMP's black border, outlines drawn as wide
+// lines, RGB reads and uploads through RGBA textures, and mipmaps built the way GLU builds them.
+// Everything else passes straight to WebGL. State: one record for the whole layer, made by
+// InitFixedGl. Drawing that is still batched reaches WebGL when the state changes, on glFlush, on a
 // read and on FlushFixedGl.
 #pragma once
 
@@ -29,5 +28,7 @@ void* FindFixedGlFunction(const char* name);
 // black border, "alpha" takes an RGB texture's alpha (1) where replace keeps
 // the fragment's, "npot" leaves textures whose sides are not powers of two
 // without a picture, and "sphereflip" turns quadric spheres' textures upside
-// down; anything else leaves out nothing. Returns false for an unknown name.
+// down, "texcoordarray" draws vertex arrays without their texture
+// coordinates (the current ones stand for them); anything else leaves out
+// nothing. Returns false for an unknown name.
 bool SetFixedGlOmission(const char* what);

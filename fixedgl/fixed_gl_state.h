@@ -101,6 +101,15 @@ struct WindowTriangle {
     bool behind;
 };
 
+// A client-side array (glVertexPointer, glTexCoordPointer): float elements
+// of size components, stride bytes apart, in the caller's memory.
+struct FixedClientArray {
+    bool enabled;
+    GLint size;
+    GLsizei stride;
+    const uint8_t* pointer;
+};
+
 struct FixedTextureUnit {
     bool enabled;
     GLuint texture;
@@ -129,6 +138,10 @@ struct FixedGlState {
     GLenum primitive;
     std::vector<FixedVertex> open;
 
+    // The client arrays glDrawElements reads (arrays.cpp).
+    FixedClientArray clientVertices;
+    FixedClientArray clientTexCoords;
+
     // Triangles waiting for one draw, whether they are expanded lines, and
     // where each polygon's triangles start in it.
     std::vector<FixedVertex> batch;
@@ -147,6 +160,7 @@ struct FixedGlState {
     bool omitFragmentAlpha;
     bool omitNonPowerOfTwo;
     bool flipSphere;
+    bool omitTexCoordArray;
 
     GLenum polygonMode; // GL_FILL or GL_LINE, for both faces
     float lineWidth;

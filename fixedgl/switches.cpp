@@ -39,8 +39,10 @@ bool SetFixedGlOmission(const char* what) {
     State.omitFragmentAlpha = name == "alpha";
     State.omitNonPowerOfTwo = name == "npot";
     State.flipSphere = name == "sphereflip";
+    State.omitTexCoordArray = name == "texcoordarray";
     return State.omitLines || State.omitBlend || State.omitUnit1 || State.omitClamp ||
-           State.omitFragmentAlpha || State.omitNonPowerOfTwo || State.flipSphere;
+           State.omitFragmentAlpha || State.omitNonPowerOfTwo || State.flipSphere ||
+           State.omitTexCoordArray;
 }
 
 // The programs, the batch's buffers and every switch's first value, for a

@@ -378,9 +378,11 @@ int main() {
     Bench = GetPageOption("bench", &value);
     // Tests leave out or spoil one effect with ?omit= (SetFixedGlOmission).
     if (GetPageOption("omit", &value) && !SetFixedGlOmission(value.c_str())) {
-        ShowErrorBox("Error",
-                     ("?omit takes lines, blend, unit1, clamp, alpha, npot or sphereflip: " + value)
-                         .c_str());
+        ShowErrorBox(
+            "Error",
+            ("?omit takes lines, blend, unit1, clamp, alpha, npot, sphereflip or texcoordarray: " +
+             value)
+                .c_str());
         return 1;
     }
 

@@ -25,6 +25,9 @@ static GLuint PictureColour;
 static GLuint PictureDepth;
 // Whole-factor enlargement of the picture, made at the first present that
 // needs it and again when the factor changes.
+// The target of PresentAtPictureSize, the picture's size; 0 until used.
+static GLuint OwnSizeFramebuffer;
+static GLuint OwnSizeColour;
 static GLuint ScaleFramebuffer;
 static GLuint ScaleColour;
 static int ScaleFactor;
@@ -213,6 +216,11 @@ void DeletePlatformContext() {
         ScaleFramebuffer = ScaleColour = 0;
         ScaleFactor = 0;
     }
+    if (OwnSizeFramebuffer != 0) {
+        DeleteFramebuffers(1, &OwnSizeFramebuffer);
+        DeleteRenderbuffers(1, &OwnSizeColour);
+        OwnSizeFramebuffer = OwnSizeColour = 0;
+    }
     if (PictureFramebuffer != 0) {
         BindFramebuffer(GL_FRAMEBUFFER, 0);
         DeleteFramebuffers(1, &PictureFramebuffer);
@@ -371,6 +379,35 @@ void SwapBuffers(DeviceContextHandle surface) {
     if (surface != nullptr && surface->window != nullptr && PictureFramebuffer != 0) {
         ShowPicture(surface->window);
     }
+}
+
+void PresentAtPictureSize() {
+    if (PictureFramebuffer == 0) {
+        return;
+    }
+    SceneDrawState state = SaveSceneDrawState();
+    if (OwnSizeFramebuffer == 0) {
+        GenRenderbuffers(1, &OwnSizeColour);
+        BindRenderbuffer(GL_RENDERBUFFER, OwnSizeColour);
+        // As a window's drawable holds it: 8 bits a channel.
+        RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, PictureWidth, PictureHeight);
+        BindRenderbuffer(GL_RENDERBUFFER, 0);
+        GenFramebuffers(1, &OwnSizeFramebuffer);
+        BindFramebuffer(GL_DRAW_FRAMEBUFFER, OwnSizeFramebuffer);
+        FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                OwnSizeColour);
+    }
+    DrawScaledPicture(OwnSizeFramebuffer, PictureWidth, PictureHeight);
+    RestoreSceneDrawState(state);
+}
+
+bool ReadPresentTargetSize(int* width, int* height) {
+    SDL_Window* window = GetSdlWindow();
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(window, width, height);
+    return true;
 }
 
 void* GetGlProcAddress(const char* name) {

@@ -101,6 +101,17 @@ void DestroyPlatformWindow();
 // centred on black, crisp (see PlacePicture). The picture keeps its contents.
 void SwapBuffers(DeviceContextHandle surface);
 
+// Presents the finished picture one to one into an off-screen target of the
+// picture's own size (made on first use, deleted with the context) instead
+// of the window: the present of a window as large as the picture, without
+// the window system's copy. The bench's floor at the picture's size; does
+// nothing before a picture exists.
+void PresentAtPictureSize();
+
+// The size in pixels of what SwapBuffers presents into (the window's
+// drawable); false when there is no window.
+bool ReadPresentTargetSize(int* width, int* height);
+
 // Where the picture lands in a window: the area (x, y from the bottom left,
 // in window pixels) and the whole factor it is first enlarged by with
 // nearest pixels, the smallest that reaches the area; linear filtering then

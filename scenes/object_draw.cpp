@@ -46,15 +46,19 @@ void DrawObject3D(Object3D* object) {
     glRotatef(-object->angles.z, 0, 0, 1);
     BindImage(object->texture);
 
-    glBegin(GL_TRIANGLES);
-    for (int32_t f = 0; f < object->faceCount; ++f) {
-        for (int32_t corner : object->faces[f].vertex) {
-            const Object3DVertex& v = object->vertices[corner];
-            glTexCoord2f(v.s, v.t);
-            glVertex3f(v.x, v.y, v.z);
-        }
-    }
-    glEnd();
+    // The triangles straight from the mesh's arrays: the faces' vertex
+    // indices (all within 0 … vertexCount − 1, never negative) read as
+    // unsigned, in the same order as glBegin / glEnd would send them, so the
+    // same triangles reach the same pixels without a call per vertex.
+    static_assert(sizeof(Object3DFace) == 3 * sizeof(GLuint), "faces are packed index triples");
+    const auto stride = static_cast<GLsizei>(sizeof(Object3DVertex));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, &object->vertices[0].x);
+    glTexCoordPointer(2, GL_FLOAT, stride, &object->vertices[0].s);
+    glDrawElements(GL_TRIANGLES, 3 * object->faceCount, GL_UNSIGNED_INT, object->faces);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 
     glPopMatrix();
     if (additive && !blendWasOn) {

@@ -155,8 +155,13 @@ void DrawSkyAndObject() {
     const Vec3 eye = SceneCamera->position;
 
     // Two spheres of radius 200 round the eye, at opacity 0.1, drawn without
-    // depth: the sky turning 30 degrees per second, the mosaic still.
+    // depth: the sky turning 30 degrees per second, the mosaic still. They
+    // come first after the depth clear and lie far inside the near and far
+    // planes (4 and 4096), so every fragment would pass the depth test: the
+    // test is off for them, which spares the renderer reading the depth of
+    // two whole pictures a frame and changes no pixel.
     glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(eye.x, eye.y, eye.z);
@@ -170,6 +175,7 @@ void DrawSkyAndObject() {
     glRotatef(-30 * t, 0, 0, 1);
     gluSphere(SphereQuadric, 200, 10, 10);
     glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 
     // The object, opaque.
@@ -177,7 +183,15 @@ void DrawSkyAndObject() {
     glColor4f(1, 1, 1, 1);
     DrawObject3D(SceneObject);
 
-    // Its reflection: the sky picture added with the object's alpha.
+    // Its reflection: the sky picture added with the object's alpha. At an
+    // alpha of 0 or less (clamped to 0) the pass adds nothing and writes the
+    // depths the opaque pass wrote, so it is left out; the blend factors and
+    // colour it would leave are set all the same.
+    if (SceneObject->alpha <= 0.0f) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glColor4f(1, 1, 1, SceneObject->alpha);
+        return;
+    }
     const int32_t ownTexture = SceneObject->texture;
     SceneObject->drawFlags = 7;
     SceneObject->texture = SkyTexture;

@@ -96,6 +96,12 @@ void DrawParticles(const Camera* camera, const ParticleSet* set) {
         Vec3Scale(&r, particle.size, &r);
         Vec3Scale(&up, particle.size, &up);
         u = up;
+        // A sprite of no opacity adds nothing to any pixel (its colour,
+        // alpha clamped to 0, is added times 0 and writes no depth): it
+        // is left out, after its up vector has been carried on.
+        if (particle.colour[3] <= 0.0f) {
+            continue;
+        }
 
         glColor4fv(particle.colour);
         glTexCoord2f(0, 0);

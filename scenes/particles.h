@@ -39,4 +39,5 @@ void FreeParticleSet(ParticleSet* set);
 // Draws every active particle as a square facing the camera's position,
 // textured with the set's first image, added onto the picture (source alpha,
 // one) with depth writes off; leaves blending off and depth writes on.
+// Particles of alpha 0 or less add nothing and are not sent.
 void DrawParticles(const Camera* camera, const ParticleSet* set);

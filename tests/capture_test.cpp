@@ -1304,10 +1304,20 @@ TEST(Bench, ReportsEveryFieldForAllScenesOrOne) {
     EXPECT_GE(report.startup.totalMs, report.startup.displayMs + report.startup.musicMs);
     EXPECT_EQ(report.floor.frames, 5);
     EXPECT_GT(report.floor.medianFps, 0.0);
+    EXPECT_EQ(report.pictureFloor.frames, 5);
+    EXPECT_GT(report.pictureFloor.medianMs, 0.0);
+    EXPECT_EQ(report.pictureFloorFrameMs.size(), 5u);
+    EXPECT_EQ(report.pictureWidth, 640);
+    EXPECT_EQ(report.pictureHeight, 480);
+    EXPECT_GT(report.windowWidth, 0);
+    EXPECT_GT(report.windowHeight, 0);
     ASSERT_EQ(report.scenes.size(), 4u);
     for (int row = 0; row < SceneCount; ++row) {
         const SceneCost& scene = report.scenes[row];
         EXPECT_EQ(scene.row, row);
+        EXPECT_EQ(scene.duration, SceneTable[row].duration);
+        EXPECT_DOUBLE_EQ(scene.showStart, RowStartTime(row));
+        EXPECT_GE(scene.cpuVsPictureFloor, 0.0);
         EXPECT_EQ(scene.stats.frames, 5);
         EXPECT_GT(scene.stats.medianMs, 0.0);
         EXPECT_GE(scene.stats.p99Ms, scene.stats.medianMs);
@@ -1326,23 +1336,55 @@ TEST(Bench, ReportsEveryFieldForAllScenesOrOne) {
 
     std::string json = FormatBenchJson(report);
     std::string table = FormatBenchTable(report);
-    for (const char* key : {"\"frames\": 5",      "\"warmup_frames\"", "\"level_file\": null",
-                            "\"display_ms\"",     "\"load_ms\"",       "\"titles\"",
-                            "\"object\"",         "\"swirl\"",         "\"level\"",
-                            "\"level_build_ms\"", "\"start_ms\"",      "\"music_ms\"",
-                            "\"first_frame_ms\"", "\"total_ms\"",      "\"floor\"",
-                            "\"median_ms\"",      "\"p99_ms\"",        "\"mean_ms\"",
-                            "\"median_fps\"",     "\"low_fps\"",       "\"mean_fps\"",
-                            "\"vs_floor\"",       "\"p99_vs_floor\"",  "\"scene_time_step\"",
-                            "\"level\": null",    "\"peak_rss_kb\"",   "\"p50_ms\"",
-                            "\"p95_ms\"",         "\"cpu_ms\"",        "\"minor_faults\""}) {
+    for (const char* key : {"\"frames\": 5",
+                            "\"warmup_frames\"",
+                            "\"level_file\": null",
+                            "\"display_ms\"",
+                            "\"load_ms\"",
+                            "\"titles\"",
+                            "\"object\"",
+                            "\"swirl\"",
+                            "\"level\"",
+                            "\"level_build_ms\"",
+                            "\"start_ms\"",
+                            "\"music_ms\"",
+                            "\"first_frame_ms\"",
+                            "\"total_ms\"",
+                            "\"floor\"",
+                            "\"median_ms\"",
+                            "\"p99_ms\"",
+                            "\"mean_ms\"",
+                            "\"median_fps\"",
+                            "\"low_fps\"",
+                            "\"mean_fps\"",
+                            "\"vs_floor\"",
+                            "\"p99_vs_floor\"",
+                            "\"scene_time_step\"",
+                            "\"level\": null",
+                            "\"peak_rss_kb\"",
+                            "\"p50_ms\"",
+                            "\"p95_ms\"",
+                            "\"cpu_ms\"",
+                            "\"minor_faults\"",
+                            "\"picture_floor\"",
+                            "\"window_width\"",
+                            "\"window_height\"",
+                            "\"scene_duration\"",
+                            "\"cpu_vs_picture_floor\""}) {
         EXPECT_NE(json.find(key), std::string::npos) << key;
     }
     ExpectPlainJsonKeys(json);
-    for (const char* label :
-         {"display", "load titles", "load level", "start titles", "music", "first frame", "total",
-          "floor", "median fps", "1% low fps", "mean fps", "x floor", "swirl",
-          "peak resident memory", "p50 ms", "p95 ms", "cpu ms", "faults", "total cpu"}) {
+    for (const char* label : {"display",    "load titles",
+                              "load level", "start titles",
+                              "music",      "first frame",
+                              "total",      "floor",
+                              "median fps", "1% low fps",
+                              "mean fps",   "x floor",
+                              "swirl",      "peak resident memory",
+                              "p50 ms",     "p95 ms",
+                              "cpu ms",     "faults",
+                              "total cpu",  "pic floor",
+                              "cpu x pic",  "presented into a window of"}) {
         EXPECT_NE(table.find(label), std::string::npos) << label;
     }
 
@@ -1522,28 +1564,67 @@ static bool TagsBalance(const std::string& text) {
     return open.empty();
 }
 
-TEST(BenchPlot, DrawsEverySceneAndTheFloorAsWellFormedSvg) {
+// The numbers of an SVG attribute (name="…") from position at on.
+std::vector<double> SvgNumbers(const std::string& svg, const std::string& name, size_t at) {
+    const size_t begin = svg.find(name + "=\"", at) + name.size() + 2;
+    const std::string text = svg.substr(begin, svg.find('"', begin) - begin);
+    std::vector<double> numbers;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, ' ')) {
+        numbers.push_back(std::stod(part.substr(0, part.find(','))));
+    }
+    return numbers;
+}
+
+TEST(BenchPlot, DrawsEverySceneInItsSpanOfTheShowWithBothFloors) {
     BenchReport report;
+    report.frames = 3;
     report.pictureWidth = 640;
     report.pictureHeight = 480;
-    report.floorFrameMs = {1.0, 1.2, 0.9};
+    report.windowWidth = 1024;
+    report.windowHeight = 768;
+    report.floor.medianMs = 1.0;
+    report.pictureFloor.medianMs = 0.5;
+    double start = 0.0;
     for (const char* name : {"titles", "object", "a<b"}) {
         SceneCost scene;
         scene.name = name;
-        scene.frameMs = {3.0, 5.5, 4.0};
+        scene.stats.frames = 3;
+        scene.frameMs = {3.0, 5.5, 40.0};
+        scene.duration = 20.0f;
+        scene.showStart = start;
+        scene.sceneTimeStep = 20.0f / static_cast<float>(BenchWarmupFrames + 3 + 1);
         report.scenes.push_back(scene);
+        start += 20.0;
     }
     const std::string svg = FormatBenchPlot(report);
     EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
     EXPECT_TRUE(TagsBalance(svg)) << svg;
-    size_t lines = 0;
-    for (size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) {
-        ++lines;
+    // Each scene's line lies within its own shaded span, in order.
+    std::vector<size_t> spans;
+    std::vector<size_t> lines;
+    for (size_t at = 0; (at = svg.find("fill-opacity", at)) != std::string::npos; ++at) {
+        spans.push_back(svg.rfind("<rect", at));
     }
-    EXPECT_EQ(lines, report.scenes.size() + 1); // the floor's and one a scene
-    for (const char* label :
-         {">titles<", ">object<", ">a&lt;b<", ">floor", "frame time, ms", "measured frame"}) {
+    for (size_t at = 0; (at = svg.find("<polyline", at)) != std::string::npos; ++at) {
+        lines.push_back(at);
+    }
+    ASSERT_EQ(spans.size(), report.scenes.size());
+    ASSERT_EQ(lines.size(), report.scenes.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double left = SvgNumbers(svg, "x", spans[i])[0];
+        const double right = left + SvgNumbers(svg, "width", spans[i])[0];
+        const std::vector<double> xs = SvgNumbers(svg, "points", lines[i]);
+        ASSERT_EQ(xs.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+        EXPECT_GT(xs.front(), left) << i;
+        EXPECT_LT(xs.back(), right) << i;
+    }
+    for (const char* label : {">titles<", ">object<", ">a&lt;b<", ">floor: clear, present",
+                              "into the 1024 x 768 window", "one to one, 640 x 480",
+                              "frame time, ms", "time in the show"}) {
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     }
 
@@ -2077,8 +2158,8 @@ TEST(RealShow, TheGlesCaptureMatchesTheNativeOneAndCatchesALeftOutEffect) {
         const char* what;
         size_t row; // of tolerances: the frame that shows the effect
     };
-    const Omission omissions[] = {
-        {"lines", 0}, {"blend", 0}, {"unit1", 4}, {"alpha", 0}, {"sphereflip", 2}};
+    const Omission omissions[] = {{"lines", 0}, {"blend", 0},      {"unit1", 4},
+                                  {"alpha", 0}, {"sphereflip", 2}, {"texcoordarray", 2}};
     for (const Omission& omission : omissions) {
         const Tolerance& t = tolerances[omission.row];
         const std::string folder =

@@ -135,6 +135,7 @@ OMISSIONS = [
     ("unit1", 72.5, "the level's lightmaps (texture unit 1)"),
     ("alpha", 3.5, "the fragment's alpha under an RGB texture (replace)"),
     ("sphereflip", 24.0, "the sky spheres' texture the right way up"),
+    ("texcoordarray", 24.0, "the object's reflection map (its vertex arrays' texture coordinates)"),
 ]
 
 # Where the titles end and the object scene starts (seconds).

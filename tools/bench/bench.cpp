@@ -75,17 +75,33 @@ void DrawFloorFrame() {
     SwapBuffers(DeviceContext);
 }
 
-// The floor: frames that clear the picture (its own size) and present it.
-void MeasureFloor(int32_t frames, BenchReport* report) {
+// The same clear, presented one to one at the picture's own size.
+void DrawPictureFloorFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFlush();
+    PresentAtPictureSize();
+}
+
+// Warm-up and measured frames of draw: their summary and wall times.
+void MeasureFloorFrames(int32_t frames, void (*draw)(), FrameStats* stats,
+                        std::vector<double>* frameMs) {
     std::vector<FrameCost> samples;
     for (int32_t i = 0; i < BenchWarmupFrames + frames; ++i) {
-        FrameCost sample = TimeFrame(DrawFloorFrame);
+        FrameCost sample = TimeFrame(draw);
         if (i >= BenchWarmupFrames) {
             samples.push_back(sample);
         }
     }
-    report->floor = SummarizeSamples(samples);
-    report->floorFrameMs = WallTimes(samples);
+    *stats = SummarizeSamples(samples);
+    *frameMs = WallTimes(samples);
+}
+
+// The floors: frames that clear the picture and present it, into the window
+// and one to one at the picture's own size.
+void MeasureFloor(int32_t frames, BenchReport* report) {
+    MeasureFloorFrames(frames, DrawFloorFrame, &report->floor, &report->floorFrameMs);
+    MeasureFloorFrames(frames, DrawPictureFloorFrame, &report->pictureFloor,
+                       &report->pictureFloorFrameMs);
 }
 
 // Warm-up and measured frames of draw, each one step of SceneTime after the
@@ -123,6 +139,8 @@ SceneCost MeasureScene(int32_t row, int32_t frames, bool started, const FrameRat
     SceneCost cost;
     cost.row = row;
     cost.name = SceneNames[row];
+    cost.duration = entry.duration;
+    cost.showStart = RowStartTime(row);
     cost.sceneTimeStep = entry.duration / static_cast<float>(BenchWarmupFrames + frames + 1);
     int64_t maxPasses = INT64_MAX;
     if (rate != nullptr) {
@@ -174,22 +192,24 @@ void AppendStatsJson(std::string* text, const FrameStats& stats) {
 }
 
 void AppendStatsRow(std::string* text, const char* name, const FrameStats& stats, double vsFloor,
-                    double p99VsFloor) {
+                    double p99VsFloor, double cpuVsPictureFloor) {
     AppendFormat(text,
                  "  %-10s %7d %10.3f %10.3f %10.1f %10.1f %10.1f %8.2f %8.2f %9.3f %9.3f %9.3f "
-                 "%9.1f\n",
+                 "%9.1f %9.2f\n",
                  name, stats.frames, stats.medianMs, stats.p99Ms, stats.medianFps, stats.lowFps,
                  stats.meanFps, vsFloor, p99VsFloor, stats.p50Ms, stats.p95Ms, stats.cpuMs,
-                 stats.minorFaults);
+                 stats.minorFaults, cpuVsPictureFloor);
 }
 
 // Every row against the floor, the peak memory, and back to the folder the
 // bench started in.
 void FinishReport(const fs::path& home, BenchReport* report) {
     double floor = report->floor.medianMs;
+    const double pictureFloorCpu = report->pictureFloor.cpuMs;
     for (SceneCost& scene : report->scenes) {
         scene.vsFloor = floor > 0.0 ? scene.stats.medianMs / floor : 0.0;
         scene.p99VsFloor = floor > 0.0 ? scene.stats.p99Ms / floor : 0.0;
+        scene.cpuVsPictureFloor = pictureFloorCpu > 0.0 ? scene.stats.cpuMs / pictureFloorCpu : 0.0;
     }
     std::error_code ignored;
     fs::current_path(home, ignored);
@@ -292,6 +312,12 @@ bool MeasureShow(const BenchOptions& options, Clock::time_point processStart, Be
     OpenDisplay(true);
     report->pictureWidth = PicturePixelWidth();
     report->pictureHeight = PicturePixelHeight();
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (ReadPresentTargetSize(&windowWidth, &windowHeight)) {
+        report->windowWidth = windowWidth;
+        report->windowHeight = windowHeight;
+    }
     startup.displayMs = MillisecondsSince(start);
     if (!levelPath.empty()) {
         MeasureLevelFile(options, levelPath, report);
@@ -381,17 +407,30 @@ std::string FormatBenchTable(const BenchReport& report) {
         AppendFormat(&text, "  total cpu             %8.2f  (all threads, to the first frame)\n",
                      startup.cpuMs);
     }
-    AppendFormat(&text, "\npicture %d x %d\n", report.pictureWidth, report.pictureHeight);
+    AppendFormat(&text, "\npicture %d x %d, presented into a window of %d x %d\n",
+                 report.pictureWidth, report.pictureHeight, report.windowWidth,
+                 report.windowHeight);
     AppendFormat(&text,
                  "\nframes (%d measured after %d warm-up)\n"
-                 "  %-10s %7s %10s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s\n",
+                 "  %-10s %7s %10s %10s %10s %10s %10s %8s %8s %9s %9s %9s %9s %9s\n",
                  report.frames, BenchWarmupFrames, "", "frames", "median ms", "p99 ms",
                  "median fps", "1% low fps", "mean fps", "x floor", "p99 x fl", "p50 ms", "p95 ms",
-                 "cpu ms", "faults");
+                 "cpu ms", "faults", "cpu x pic");
+    const double floorMedian = report.floor.medianMs;
+    const double pictureFloorCpu = report.pictureFloor.cpuMs;
+    auto cpuVsPicture = [&](const FrameStats& stats) {
+        return pictureFloorCpu > 0.0 ? stats.cpuMs / pictureFloorCpu : 0.0;
+    };
     AppendStatsRow(&text, "floor", report.floor, 1.0,
-                   report.floor.medianMs > 0.0 ? report.floor.p99Ms / report.floor.medianMs : 0.0);
+                   floorMedian > 0.0 ? report.floor.p99Ms / floorMedian : 0.0,
+                   cpuVsPicture(report.floor));
+    AppendStatsRow(&text, "pic floor", report.pictureFloor,
+                   floorMedian > 0.0 ? report.pictureFloor.medianMs / floorMedian : 0.0,
+                   floorMedian > 0.0 ? report.pictureFloor.p99Ms / floorMedian : 0.0,
+                   cpuVsPicture(report.pictureFloor));
     for (const SceneCost& scene : report.scenes) {
-        AppendStatsRow(&text, scene.name.c_str(), scene.stats, scene.vsFloor, scene.p99VsFloor);
+        AppendStatsRow(&text, scene.name.c_str(), scene.stats, scene.vsFloor, scene.p99VsFloor,
+                       scene.cpuVsPictureFloor);
         const LevelFrameCounts& level = scene.level;
         if (level.frames == 0) {
             continue;
@@ -463,6 +502,8 @@ std::string FormatBenchJson(const BenchReport& report) {
                  BenchWarmupFrames);
     AppendFormat(&text, "  \"picture_width\": %d,\n  \"picture_height\": %d,\n",
                  report.pictureWidth, report.pictureHeight);
+    AppendFormat(&text, "  \"window_width\": %d,\n  \"window_height\": %d,\n", report.windowWidth,
+                 report.windowHeight);
     if (show) {
         text += "  \"level_file\": null,\n  \"eye\": null,\n";
     } else {
@@ -494,6 +535,8 @@ std::string FormatBenchJson(const BenchReport& report) {
     }
     text += "},\n  \"floor\": {";
     AppendStatsJson(&text, report.floor);
+    text += "},\n  \"picture_floor\": {";
+    AppendStatsJson(&text, report.pictureFloor);
     text += "},\n  \"scenes\": [";
     for (size_t i = 0; i < report.scenes.size(); ++i) {
         const SceneCost& scene = report.scenes[i];
@@ -503,11 +546,14 @@ std::string FormatBenchJson(const BenchReport& report) {
         } else {
             text += "\"row\": null, ";
         }
-        AppendFormat(&text, "\"name\": %s, \"scene_time_step\": %.6f, ",
-                     JsonString(scene.name).c_str(), scene.sceneTimeStep);
+        AppendFormat(&text, "\"name\": %s, \"scene_time_step\": %.6f, \"scene_duration\": %.3f, ",
+                     JsonString(scene.name).c_str(), scene.sceneTimeStep,
+                     static_cast<double>(scene.duration));
         AppendStatsJson(&text, scene.stats);
-        AppendFormat(&text, ", \"vs_floor\": %.4f, \"p99_vs_floor\": %.4f, ", scene.vsFloor,
-                     scene.p99VsFloor);
+        AppendFormat(&text,
+                     ", \"vs_floor\": %.4f, \"p99_vs_floor\": %.4f, \"cpu_vs_picture_floor\": "
+                     "%.4f, ",
+                     scene.vsFloor, scene.p99VsFloor, scene.cpuVsPictureFloor);
         if (scene.level.frames > 0) {
             AppendLevelJson(&text, scene.level);
         } else {

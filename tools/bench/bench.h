@@ -6,8 +6,9 @@
 // opening and the first frame, then frames each scene at fixed steps of
 // scene time (every run animates the same), timing each frame up to
 // glFinish. A frame that only clears and presents, measured in the same run,
-// is the floor every scene is compared with. The report is a plain record;
-// the two Format functions turn it into text.
+// is the floor every scene is compared with; a second floor presents one to
+// one into a target of the picture's own size, apart from the window's. The report is a plain
+// record; the two Format functions turn it into text.
 #pragma once
 
 #include "shell/frame_rate.h"
@@ -95,8 +96,12 @@ struct SceneCost {
     std::string name;
     float sceneTimeStep = 0.0f; // seconds of SceneTime between frames
     FrameStats stats;
+    float duration = 0.0f;   // seconds the row lasts in the show (0: the level view)
+    double showStart = 0.0;  // where the row starts in the show, seconds
     double vsFloor = 0.0;    // median frame time / the floor's median frame time
     double p99VsFloor = 0.0; // 99th-percentile frame time / the floor's median
+    // CPU time a frame / the picture-size floor's CPU time a frame.
+    double cpuVsPictureFloor = 0.0;
     LevelFrameCounts level;
     std::vector<double> frameMs; // each measured frame's wall time, in order
 };
@@ -127,11 +132,17 @@ struct BenchReport {
     StartupCost startup;
     FrameStats floor;
     std::vector<double> floorFrameMs; // each measured floor frame's wall time, in order
+    // The floor presented one to one at the picture's own size instead of
+    // into the window (PresentAtPictureSize).
+    FrameStats pictureFloor;
+    std::vector<double> pictureFloorFrameMs;
     std::vector<SceneCost> scenes;
     int64_t peakRssKb = 0;
     int64_t textureBytes = 0; // the pictures' textures at the end (UploadedTextureBytes)
     int32_t pictureWidth = 0; // the drawn picture, pixels
     int32_t pictureHeight = 0;
+    int32_t windowWidth = 0; // what the floor and the scenes present into, pixels
+    int32_t windowHeight = 0;
 };
 
 // The bench's option table, filling options (which must outlive it).

@@ -22,7 +22,7 @@ namespace {
 constexpr double Width = 960.0;
 constexpr double Height = 540.0;
 constexpr double Left = 70.0;
-constexpr double Right = 200.0; // room for the legend
+constexpr double Right = 240.0; // room for the legend
 constexpr double Top = 40.0;
 constexpr double Bottom = 60.0;
 
@@ -53,21 +53,6 @@ double TickStep(double range, int count) {
     return 10.0 * power;
 }
 
-// A line through the frame times, frame i at x = i.
-void AppendLine(std::string* text, const std::vector<double>& times, double maxFrame, double maxMs,
-                const char* colour, const char* dash) {
-    const double plotWidth = Width - Left - Right;
-    const double plotHeight = Height - Top - Bottom;
-    Append(text, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\"%s points=\"", colour,
-           dash);
-    for (size_t i = 0; i < times.size(); ++i) {
-        const double x = Left + plotWidth * static_cast<double>(i) / std::max(maxFrame, 1.0);
-        const double y = Top + plotHeight * (1.0 - std::min(times[i], maxMs) / maxMs);
-        Append(text, "%s%.1f,%.1f", i > 0 ? " " : "", x, y);
-    }
-    *text += "\"/>\n";
-}
-
 // Text safe inside SVG.
 std::string Escaped(const std::string& value) {
     std::string text;
@@ -77,25 +62,74 @@ std::string Escaped(const std::string& value) {
     return text;
 }
 
+// Where frame i of a row lies on the plot's x axis: seconds into the show
+// (the row's start, then one step of its clock a frame after the warm-up),
+// or the frame's number for the level view, which has no show time.
+double FrameX(const SceneCost& scene, size_t i) {
+    if (scene.duration <= 0.0f) {
+        return static_cast<double>(i);
+    }
+    return scene.showStart + static_cast<double>(scene.sceneTimeStep) *
+                                 static_cast<double>(BenchWarmupFrames + i + 1);
+}
+
+// The span of the x axis a row takes: its place in the show (up to where
+// the show ended, for a row that ends it early), or its frames.
+void RowSpan(const SceneCost& scene, int32_t framesAsked, double* first, double* last) {
+    if (scene.duration <= 0.0f) {
+        *first = 0.0;
+        *last = static_cast<double>(std::max<size_t>(scene.frameMs.size(), 2) - 1);
+        return;
+    }
+    *first = scene.showStart;
+    *last = scene.showStart + static_cast<double>(scene.duration);
+    if (scene.stats.frames < framesAsked) {
+        *last = std::min(*last, FrameX(scene, scene.frameMs.size()));
+    }
+}
+
+// The value at share (0…1) of the sorted values, nearest rank.
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::max<size_t>(rank, 1) - 1];
+}
+
 } // namespace
 
 std::string FormatBenchPlot(const BenchReport& report) {
-    double maxMs = 0.0;
-    size_t maxFrames = report.floorFrameMs.size();
-    for (double ms : report.floorFrameMs) {
-        maxMs = std::max(maxMs, ms);
+    // The time axis: from the first plotted row's start to the last one's
+    // end.
+    double xLow = 0.0;
+    double xHigh = 1.0;
+    for (size_t i = 0; i < report.scenes.size(); ++i) {
+        double first = 0.0;
+        double last = 0.0;
+        RowSpan(report.scenes[i], report.frames, &first, &last);
+        xLow = i == 0 ? first : std::min(xLow, first);
+        xHigh = i == 0 ? last : std::max(xHigh, last);
     }
+    if (xHigh <= xLow) {
+        xHigh = xLow + 1.0;
+    }
+    // The height: half as much again as the floors and every row's 95th
+    // percentile; the rare slower frames (a busy machine) reach the top edge.
+    double maxMs = std::max(report.floor.medianMs, report.pictureFloor.medianMs);
     for (const SceneCost& scene : report.scenes) {
-        maxFrames = std::max(maxFrames, scene.frameMs.size());
-        for (double ms : scene.frameMs) {
-            maxMs = std::max(maxMs, ms);
-        }
+        maxMs = std::max(maxMs, Percentile(scene.frameMs, 0.95));
     }
-    const double yStep = TickStep(maxMs > 0.0 ? maxMs : 1.0, 6);
-    maxMs = yStep * std::ceil((maxMs > 0.0 ? maxMs : 1.0) / yStep);
-    const double maxFrame = static_cast<double>(maxFrames > 1 ? maxFrames - 1 : 1);
+    maxMs = maxMs > 0.0 ? maxMs * 1.5 : 1.0;
+    const double yStep = TickStep(maxMs, 6);
+    maxMs = yStep * std::ceil(maxMs / yStep);
     const double plotWidth = Width - Left - Right;
     const double plotHeight = Height - Top - Bottom;
+    auto xOf = [&](double x) { return Left + plotWidth * (x - xLow) / (xHigh - xLow); };
+    auto yOf = [&](double ms) { return Top + plotHeight * (1.0 - std::min(ms, maxMs) / maxMs); };
+
+    const bool showTime = !report.scenes.empty() && report.scenes[0].duration > 0.0f;
 
     std::string text;
     Append(&text,
@@ -104,41 +138,77 @@ std::string FormatBenchPlot(const BenchReport& report) {
            Width, Height, Width, Height);
     Append(&text, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", Width, Height);
     Append(&text,
-           "<text x=\"%.0f\" y=\"24\" font-size=\"15\">Frame times of each scene, %d x %d "
-           "picture</text>\n",
-           Left, report.pictureWidth, report.pictureHeight);
+           "<text x=\"%.0f\" y=\"24\" font-size=\"15\">Frame times %s, %d x %d picture, "
+           "against the floors</text>\n",
+           Left, showTime ? "over the show" : "of the level view", report.pictureWidth,
+           report.pictureHeight);
+    // Each row's span shaded and named, so that the scenes read apart.
+    for (size_t i = 0; i < report.scenes.size(); ++i) {
+        const SceneCost& scene = report.scenes[i];
+        double first = 0.0;
+        double last = 0.0;
+        RowSpan(scene, report.frames, &first, &last);
+        const char* colour = SceneColours[i % std::size(SceneColours)];
+        Append(&text,
+               "<rect x=\"%.1f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"%s\" "
+               "fill-opacity=\"0.07\"/>\n<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\" "
+               "fill=\"%s\" font-weight=\"bold\">%s</text>\n",
+               xOf(first), Top, xOf(last) - xOf(first), plotHeight, colour,
+               (xOf(first) + xOf(last)) / 2.0, Top + 16.0, colour, Escaped(scene.name).c_str());
+    }
     // The axes, their ticks and labels.
     Append(&text, "<g stroke=\"#444\" fill=\"none\"><path d=\"M%.0f %.0f V%.0f H%.0f\"/></g>\n",
            Left, Top, Top + plotHeight, Left + plotWidth);
     for (double ms = 0.0; ms <= maxMs + yStep / 2.0; ms += yStep) {
-        const double y = Top + plotHeight * (1.0 - ms / maxMs);
+        const double y = yOf(ms);
         Append(&text,
                "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
                "<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
                Left, y, Left + plotWidth, y, Left - 6.0, y + 4.0, ms);
     }
-    const double xStep = TickStep(maxFrame, 8);
-    for (double frame = 0.0; frame <= maxFrame + 0.5; frame += xStep) {
-        const double x = Left + plotWidth * frame / maxFrame;
+    const double xStep = TickStep(xHigh - xLow, 10);
+    for (double x = std::ceil(xLow / xStep) * xStep; x <= xHigh + xStep / 1000.0; x += xStep) {
         Append(&text,
                "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#444\"/>"
                "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%g</text>\n",
-               x, Top + plotHeight, x, Top + plotHeight + 5.0, x, Top + plotHeight + 20.0, frame);
+               xOf(x), Top + plotHeight, xOf(x), Top + plotHeight + 5.0, xOf(x),
+               Top + plotHeight + 20.0, x);
     }
-    Append(&text,
-           "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">measured frame, in order over the "
-           "scene (from its start to its end)</text>\n",
-           Left + plotWidth / 2.0, Height - 15.0);
+    Append(&text, "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n",
+           Left + plotWidth / 2.0, Height - 15.0,
+           showTime ? "time in the show, s (each scene's frames spread over its span)"
+                    : "measured frame, in order");
     Append(&text,
            "<text transform=\"translate(20 %.0f) rotate(-90)\" text-anchor=\"middle\">frame time, "
            "ms (wall clock, to glFinish)</text>\n",
            Top + plotHeight / 2.0);
-    // The lines, then the legend naming each.
-    AppendLine(&text, report.floorFrameMs, maxFrame, maxMs, "#777", " stroke-dasharray=\"6 4\"");
+    // The floors across the whole plot, then each row's frames.
+    const char* const floorColour = "#555";
+    const char* const windowDash = " stroke-dasharray=\"8 4\"";
+    const char* const pictureDash = " stroke-dasharray=\"2 3\"";
+    Append(&text,
+           "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"%s\" "
+           "stroke-width=\"2\"%s/>\n",
+           Left, yOf(report.floor.medianMs), Left + plotWidth, yOf(report.floor.medianMs),
+           floorColour, windowDash);
+    Append(&text,
+           "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"%s\" "
+           "stroke-width=\"2\"%s/>\n",
+           Left, yOf(report.pictureFloor.medianMs), Left + plotWidth,
+           yOf(report.pictureFloor.medianMs), floorColour, pictureDash);
     for (size_t i = 0; i < report.scenes.size(); ++i) {
-        AppendLine(&text, report.scenes[i].frameMs, maxFrame, maxMs,
-                   SceneColours[i % std::size(SceneColours)], "");
+        const SceneCost& scene = report.scenes[i];
+        Append(&text,
+               "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" "
+               "stroke-linejoin=\"round\" points=\"",
+               SceneColours[i % std::size(SceneColours)]);
+        for (size_t f = 0; f < scene.frameMs.size(); ++f) {
+            Append(&text, "%s%.1f,%.1f", f > 0 ? " " : "", xOf(FrameX(scene, f)),
+                   yOf(scene.frameMs[f]));
+        }
+        text += "\"/>\n";
     }
+    // The legend: the rows, then the two floors.
     const double legendX = Left + plotWidth + 20.0;
     auto legendRow = [&](size_t row, const char* colour, const char* dash,
                          const std::string& name) {
@@ -149,10 +219,18 @@ std::string FormatBenchPlot(const BenchReport& report) {
                legendX, y, legendX + 24.0, y, colour, dash, legendX + 30.0, y + 4.0,
                Escaped(name).c_str());
     };
-    legendRow(0, "#777", " stroke-dasharray=\"6 4\"", "floor (clear, present)");
     for (size_t i = 0; i < report.scenes.size(); ++i) {
-        legendRow(i + 1, SceneColours[i % std::size(SceneColours)], "", report.scenes[i].name);
+        legendRow(i, SceneColours[i % std::size(SceneColours)], "", report.scenes[i].name);
     }
+    const size_t floorRow = report.scenes.size();
+    legendRow(floorRow, floorColour, windowDash, "floor: clear, present");
+    legendRow(floorRow + 1, "none", "",
+              "  into the " + std::to_string(report.windowWidth) + " x " +
+                  std::to_string(report.windowHeight) + " window");
+    legendRow(floorRow + 2, floorColour, pictureDash, "floor: clear, present");
+    legendRow(floorRow + 3, "none", "",
+              "  one to one, " + std::to_string(report.pictureWidth) + " x " +
+                  std::to_string(report.pictureHeight));
     text += "</svg>\n";
     return text;
 }

@@ -2,7 +2,7 @@
 // the fixedgl layer on an OpenGL ES 3.0 context, the web build's path, so
 // that its frames can be set beside the native ones on the same machine.
 // Takes the same command line, and one more option as a test hook:
-// --omit lines|blend|unit1|clamp|alpha|npot|sphereflip leaves that effect out
+// --omit lines|blend|unit1|clamp|alpha|npot|sphereflip|texcoordarray leaves that effect out
 // or makes it wrong (SetFixedGlOmission).
 #include "fixedgl/fixed_gl.h"
 #include "platform/interrupt.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--omit") == 0) {
             if (i + 1 == argc || !SetFixedGlOmission(argv[i + 1])) {
                 std::fputs("tessaline-capture-gles: --omit takes lines, blend, unit1, clamp, "
-                           "alpha, npot or sphereflip\n",
+                           "alpha, npot, sphereflip or texcoordarray\n",
                            stderr);
                 return 1;
             }
