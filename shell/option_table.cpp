@@ -285,15 +285,11 @@ void AddVersionOption(ProgramOptions* table) {
 }
 
 int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error,
-                      LibraryLister libraries) {
+                      VersionText version) {
     switch (result) {
     case ParseResult::Help:
     case ParseResult::Version: {
-        const std::string text =
-            result == ParseResult::Help
-                ? FormatHelp(table)
-                : FormatVersion(table.program,
-                                libraries != nullptr ? libraries() : std::vector<std::string>{});
+        const std::string text = result == ParseResult::Help ? FormatHelp(table) : version();
         // An answer that could not be written (a full disk, a closed pipe)
         // is no answer.
         if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "shell/frame_rate.h"
-#include "shell/program_version.h"
 
 #include <cstdint>
 #include <string>
@@ -107,14 +106,18 @@ struct ParsedOptions {
 ParseResult ParseOptions(const ProgramOptions& table, int argc, const char* const* argv,
                          ParsedOptions* parsed);
 
+// Makes a program's --version text (FormatVersion, shell/program_version.h,
+// with the libraries it runs with).
+using VersionText = std::string (*)();
+
 // Answers what ParseOptions (or a program's own parser around it) made of a
 // command line: for Help prints the help text on standard output and
-// returns 0; for Version prints FormatVersion with the lines libraries
-// lists (none when null) on standard output and returns 0; for Bad prints
-// "program: error" and the help on standard error and returns the table's
-// usageStatus; for Run returns -1 (go on).
+// returns 0; for Version prints what version makes on standard output and
+// returns 0 (1, with a message, when standard output takes neither); for
+// Bad prints "program: error" and the help on standard error and returns
+// the table's usageStatus; for Run returns -1 (go on).
 int AnswerCommandLine(const ProgramOptions& table, ParseResult result, const std::string& error,
-                      LibraryLister libraries);
+                      VersionText version);
 
 // text with its control characters written out, so that an echoed argument
 // neither steers the terminal nor splits a one-line message: "\x1b" for

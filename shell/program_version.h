@@ -2,14 +2,13 @@
 // source revision it was built from, and the libraries it runs with, each
 // as the library reports itself where it can. The version is the project's
 // (CMakeLists.txt's project VERSION), the revision and its date come from
-// the build (cmake/source_revision.cmake). No state.
+// the build (cmake/source_revision.cmake). No state. A library of its own
+// (tessaline_version), linked by the programs alone, so that a new revision
+// relinks them and not every test.
 #pragma once
 
 #include <string>
 #include <vector>
-
-// Lists the libraries a program runs with, one line each ("SDL 2.26.5").
-using LibraryLister = std::vector<std::string> (*)();
 
 // The project's version: "1.0.0".
 const char* ProjectVersion();

@@ -7,6 +7,7 @@
 #include "platform/system.h"
 #include "shell/data_folder.h"
 #include "shell/fatal.h"
+#include "shell/program_version.h"
 #include "tools/bench/bench.h"
 #include "tools/bench/plot.h"
 
@@ -16,11 +17,11 @@
 #include <string>
 #include <vector>
 
-// The libraries the bench runs with, for --version.
-static std::vector<std::string> BenchLibraries() {
+// --version, with the libraries the bench runs with.
+static std::string BenchVersionText() {
     std::vector<std::string> lines = SdlLibraryVersions();
     lines.push_back(JpegLibraryVersion());
-    return lines;
+    return FormatVersion("tessaline-bench", lines);
 }
 
 int main(int argc, char** argv) {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     BenchOptions options;
     std::string error;
     const ParseResult parsed = ParseBenchOptions(argc, argv, &options, &error);
-    if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error, BenchLibraries);
+    if (int status = AnswerCommandLine(BenchOptionTable(&options), parsed, error, BenchVersionText);
         status >= 0) {
         return status;
     }

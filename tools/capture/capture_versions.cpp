@@ -5,6 +5,7 @@
 #include "platform/library_versions.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "shell/program_version.h"
 #include "tools/capture/png_file.h"
 
 std::string FfmpegVersion() {
@@ -43,4 +44,12 @@ std::vector<std::string> CaptureLibraryVersions() {
     }
     lines.push_back(FfmpegVersion());
     return lines;
+}
+
+std::string CaptureVersionText() {
+    return FormatVersion("tessaline-capture", CaptureLibraryVersions());
+}
+
+std::string GlesCaptureVersionText() {
+    return FormatVersion("tessaline-capture-gles", CaptureLibraryVersions());
 }

@@ -14,3 +14,7 @@ std::string FfmpegVersion();
 // SDL, SDL_mixer and its MP3 decoder, the JPEG library, libpng and zlib,
 // and the ffmpeg a recording would run.
 std::vector<std::string> CaptureLibraryVersions();
+
+// The --version texts of tessaline-capture and tessaline-capture-gles.
+std::string CaptureVersionText();
+std::string GlesCaptureVersionText();

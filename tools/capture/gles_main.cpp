@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     // The capture's table, under this program's own name.
     ProgramOptions table = CaptureOptionTable(&options);
     table.program = "tessaline-capture-gles";
-    if (int status = AnswerCommandLine(table, parsed, error, CaptureLibraryVersions); status >= 0) {
+    if (int status = AnswerCommandLine(table, parsed, error, GlesCaptureVersionText); status >= 0) {
         return status;
     }
     // The layer keeps the show's 5-6-5 colour in every picture it draws.

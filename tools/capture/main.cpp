@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const ParseResult parsed =
         ParseCaptureOptions(static_cast<int>(arguments.size()), arguments.data(), &options, &error);
     if (int status =
-            AnswerCommandLine(CaptureOptionTable(&options), parsed, error, CaptureLibraryVersions);
+            AnswerCommandLine(CaptureOptionTable(&options), parsed, error, CaptureVersionText);
         status >= 0) {
         return status;
     }

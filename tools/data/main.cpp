@@ -9,6 +9,7 @@
 #include "image/jpeg.h"
 #include "platform/system.h"
 #include "shell/fatal.h"
+#include "shell/program_version.h"
 #include "tools/capture/png_file.h"
 #include "tools/data/art/art.h"
 #include "tools/data/art/canvas.h"
@@ -73,15 +74,15 @@ static void WriteIcon(const std::string& path) {
     std::printf("tessaline-data: %s (icon)\n", path.c_str());
 }
 
-// The libraries whose output the data files hold, for --version.
-static std::vector<std::string> DataLibraryVersions() {
+// --version, with the libraries whose output the data files hold.
+static std::string DataVersionText() {
     std::vector<std::string> lines = {JpegLibraryVersion()};
     for (const std::string& line : PngLibraryVersions()) {
         lines.push_back(line);
     }
     lines.push_back(FreeTypeVersion());
     lines.push_back(LameVersion());
-    return lines;
+    return FormatVersion("tessaline-data", lines);
 }
 
 int main(int argc, char** argv) {
@@ -92,8 +93,7 @@ int main(int argc, char** argv) {
     const ProgramOptions table = DataOptionTable(&options);
     ParsedOptions parsed;
     const ParseResult result = ParseOptions(table, argc, argv, &parsed);
-    if (int status = AnswerCommandLine(table, result, parsed.error, DataLibraryVersions);
-        status >= 0) {
+    if (int status = AnswerCommandLine(table, result, parsed.error, DataVersionText); status >= 0) {
         return status;
     }
     // One of the two: the data under DIR, or the icon.

@@ -17,6 +17,7 @@
 #include "platform/library_versions.h"
 #include "platform/system.h"
 #include "shell/fatal.h"
+#include "shell/program_version.h"
 #include "tools/capture/png_file.h"
 
 #include <cctype>
@@ -83,14 +84,14 @@ bool InspectFile(const char* path, Inspector inspect, InspectedPicture* picture)
     return ok;
 }
 
-// The libraries the inspector reads and writes with, for --version.
-std::vector<std::string> InspectLibraries() {
+// --version, with the libraries the inspector reads and writes with.
+std::string InspectVersionText() {
     std::vector<std::string> lines = SdlLibraryVersions();
     lines.push_back(JpegLibraryVersion());
     for (const std::string& line : PngLibraryVersions()) {
         lines.push_back(line);
     }
-    return lines;
+    return FormatVersion("tessaline-inspect", lines);
 }
 
 } // namespace
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     const ProgramOptions table = InspectOptionTable(&options);
     ParsedOptions parsed;
     const ParseResult result = ParseOptions(table, argc, argv, &parsed);
-    if (int status = AnswerCommandLine(table, result, parsed.error, InspectLibraries);
+    if (int status = AnswerCommandLine(table, result, parsed.error, InspectVersionText);
         status >= 0) {
         return status;
     }
