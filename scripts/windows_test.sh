@@ -24,9 +24,10 @@ for program in tessaline tessaline-capture tessaline-bench tessaline-inspect; do
 done
 find "$root/build-windows/program" -name 'resources.rc.res' -delete
 TESSALINE_WARNINGS_AS_ERRORS=ON "$root/scripts/build_windows.sh" --tests >/dev/null
-librariesPrefix="$(cat "$root/build-windows/program/libraries-prefix.txt")"
+# The libraries' cache holds their prefix and the folder they were built in.
+librariesCache="$(dirname "$(cat "$root/build-windows/program/libraries-prefix.txt")")"
 /usr/bin/python3 "$root/tests/package/same_archives.py" "$root/build-windows/first.zip" "$zip" \
-    "$root" "$librariesPrefix"
+    "$root" "$librariesCache"
 rm "$root/build-windows/first.zip"
 
 export WINEPREFIX="$root/build-windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all
