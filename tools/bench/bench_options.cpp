@@ -73,8 +73,8 @@ ProgramOptions BenchOptionTable(BenchOptions* options) {
     table.options.push_back({.name = "--plot",
                              .value = "FILE",
                              .form = OptionForm::File,
-                             .help = "also draw each scene's frame times, in order, with the "
-                                     "floor's as an SVG picture in FILE",
+                             .help = "also draw each scene's frame times over the show, with "
+                                     "the floors, as an SVG picture in FILE",
                              .target = &options->plotFile});
 
     table.options.push_back({.name = "--level",
