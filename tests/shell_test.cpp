@@ -747,17 +747,26 @@ TEST_F(Program, CloseRequestEndsTheShowAndTheSoundIsNotSilent) {
     EXPECT_GT(loud, sound.size() / 20);
 }
 
+// Shell text that starts a private X server on a display number it finds
+// free (Xvfb writes the number it took once it accepts clients), leaving its
+// process in $xpid and its name in $xdisplay. Tests running side by side
+// never share one.
+std::string StartPrivateX() {
+    return "xfile=$(mktemp); Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp "
+           "9>\"$xfile\" & xpid=$!; for i in $(seq 100); do [ -s \"$xfile\" ] && break; "
+           "sleep 0.1; done; xdisplay=:$(head -n 1 \"$xfile\"); rm -f \"$xfile\"; ";
+}
+
 TEST_F(Program, EscapeInARealWindowEndsTheShowAtOnce) {
     if (RunCommand("command -v Xvfb && command -v xdotool").status != 0) {
         GTEST_SKIP() << "Xvfb or xdotool missing";
     }
     // A private X server for this test alone; the program gets it as its
     // display, every other test stays headless.
-    std::string display = ":" + std::to_string(50 + CurrentProcessId() % 40);
     std::string script =
-        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
-        "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
-        BinaryPath() + " & pid=$!; sleep 3; " + "DISPLAY=" + display +
+        StartPrivateX() +
+        "DISPLAY=$xdisplay SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
+        BinaryPath() + " & pid=$!; sleep 3; DISPLAY=$xdisplay" +
         " timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' windowfocus --sync key "
         "Escape; " +
         "wait $pid; status=$?; kill $xpid; exit $status";
@@ -774,7 +783,6 @@ TEST_F(Program, ErrorBoxNeverOutlivesAnInterruptionAndCommandLineMistakesShowNon
     if (RunCommand("command -v Xvfb").status != 0) {
         GTEST_SKIP() << "Xvfb missing";
     }
-    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 29) % 40);
     const std::string bin = dir + "/bin";
     const std::string box = dir + "/box.txt";
     std::filesystem::create_directories(bin);
@@ -805,8 +813,7 @@ TEST_F(Program, ErrorBoxNeverOutlivesAnInterruptionAndCommandLineMistakesShowNon
                                                            "' ] && break; sleep 0.1; done; kill -" +
                                                            c.signal + " $pid; ";
         const std::string script =
-            "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
-            "PATH='" + bin + "':$PATH DISPLAY=" + display +
+            StartPrivateX() + "PATH='" + bin + "':$PATH DISPLAY=$xdisplay" +
             " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + BinaryPath() +
             c.arguments + " & pid=$!; " + signal + "wait $pid; status=$?; kill $xpid; exit $status";
         CommandResult result = RunCommand("cd " + dir + " && (" + script + ")", 120);
@@ -823,15 +830,14 @@ TEST_F(Program, PresenterKeysInARealWindowPauseAndResume) {
     if (RunCommand("command -v Xvfb && command -v xdotool && command -v ffmpeg").status != 0) {
         GTEST_SKIP() << "Xvfb, xdotool or ffmpeg missing";
     }
-    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 13) % 40);
     auto shot = [&](const char* name) {
         return "timeout -s KILL 30 ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size "
-               "1024x768 -i " +
-               display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + dir + "/" + name + ".rgb'; ";
+               "1024x768 -i $xdisplay -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+               dir + "/" + name + ".rgb'; ";
     };
     const std::string script =
-        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
-        "export DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + dir +
+        StartPrivateX() +
+        "export DISPLAY=$xdisplay SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + dir +
         "'; timeout -s KILL 60 " + BinaryPath() + " --window --presenter & pid=$!; " +
         "w=$(timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' | head -n 1); "
         "sleep 4; xdotool key --window $w space; sleep 0.5; " +
@@ -866,16 +872,14 @@ TEST(RealWindow, IsCentredResizableAndEndsWithEscape) {
         GTEST_SKIP() << "Xvfb, xdotool, xwininfo or ffmpeg missing";
     }
     const std::string dir = MakeScratchDir("real-window");
-    const std::string display = ":" + std::to_string(50 + (CurrentProcessId() + 7) % 40);
     // Three screenshots a second apart, as raw RGB of the whole screen.
     const std::string shots =
         "for i in 1 2 3; do timeout -s KILL 30 ffmpeg -v error -y -f x11grab -draw_mouse 0 "
-        "-video_size 1024x768 -i " +
-        display + " -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + dir +
-        "/shot'$i.rgb; sleep 1; done; ";
+        "-video_size 1024x768 -i $xdisplay -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+        dir + "/shot'$i.rgb; sleep 1; done; ";
     const std::string script =
-        "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp & xpid=$!; sleep 1; " +
-        "export DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + data +
+        StartPrivateX() +
+        "export DISPLAY=$xdisplay SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy; cd '" + data +
         "'; timeout -s KILL 90 " + BinaryPath() + " --window & pid=$!; " +
         "w=$(timeout -s KILL 30 xdotool search --sync --name 'Tessaline Demo' | head -n 1); "
         "sleep 2; echo \"first: $(xwininfo -id $w | tr -s ' ' | tr '\\n' ' ')\"; "
