@@ -51,14 +51,17 @@ void DrawObject3D(Object3D* object) {
     // unsigned, in the same order as glBegin / glEnd would send them, so the
     // same triangles reach the same pixels without a call per vertex.
     static_assert(sizeof(Object3DFace) == 3 * sizeof(GLuint), "faces are packed index triples");
-    const auto stride = static_cast<GLsizei>(sizeof(Object3DVertex));
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, &object->vertices[0].x);
-    glTexCoordPointer(2, GL_FLOAT, stride, &object->vertices[0].s);
-    glDrawElements(GL_TRIANGLES, 3 * object->faceCount, GL_UNSIGNED_INT, object->faces);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    // A mesh without faces (or vertices) has no arrays to point at.
+    if (object->faceCount > 0 && object->vertices != nullptr && object->faces != nullptr) {
+        const auto stride = static_cast<GLsizei>(sizeof(Object3DVertex));
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, &object->vertices[0].x);
+        glTexCoordPointer(2, GL_FLOAT, stride, &object->vertices[0].s);
+        glDrawElements(GL_TRIANGLES, 3 * object->faceCount, GL_UNSIGNED_INT, object->faces);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
 
     glPopMatrix();
     if (additive && !blendWasOn) {
