@@ -308,10 +308,17 @@ std::string FormatZshCompletion(const ProgramOptions& table) {
         if (option.form != OptionForm::Flag) {
             spec += "=";
         }
-        spec += "[" + EscapeZshSpec(option.help) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // on a literal + string.
+        spec += '[';
+        spec += EscapeZshSpec(option.help);
+        spec += ']';
         if (option.form != OptionForm::Flag) {
             const std::string message = *option.value != '\0' ? option.value : "value";
-            spec += ":" + EscapeZshSpec(message) + ":" + ZshAction(option.form, option.choices);
+            spec += ':';
+            spec += EscapeZshSpec(message);
+            spec += ':';
+            spec += ZshAction(option.form, option.choices);
         }
         script += "    " + QuoteShell(spec) + " \\\n";
     }
